@@ -20,15 +20,17 @@ class Converter {
 
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-  // Converts input, appending to out (which has room reserved by the caller). Stops at the first byte the
-  // converter rejects and returns how many input bytes were consumed.
-  std::size_t Convert(std::string_view input, std::string& out, std::size_t& written) {
+  // Converts input into out from index `written` on, within out's current size. Stops at the end of the
+  // input, at the first sequence the converter rejects, or when out is full (then noRoom is set). Returns how
+  // many input bytes were consumed.
+  std::size_t Convert(std::string_view input, std::string& out, std::size_t& written, bool& noRoom) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(input.data());
     std::size_t inLeft = input.size();
     char* outPtr = out.data() + written;
     std::size_t outLeft = out.size() - written;
-    iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+    const std::size_t result = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+    noRoom = result == static_cast<std::size_t>(-1) && errno == E2BIG;
     written = out.size() - outLeft;
     return input.size() - inLeft;
   }
@@ -37,36 +39,44 @@ class Converter {
   iconv_t cd_;
 };
 
-// Length of the well-formed UTF-8 sequence at the start of s, or 0 when it is not well formed.
-std::size_t Utf8SequenceLength(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  const unsigned char c = b(0);
+// Reads the UTF-8 sequence at the start of s (not empty). Returns its length when it is well formed;
+// otherwise returns 0 and sets `invalid` to the length of its maximal ill-formed subpart (at least one byte),
+// the bytes that one replacement character stands for. This is the Unicode practice that Windows' converter
+// follows too: a truncated sequence is one replacement, every stray continuation byte is one more.
+std::size_t Utf8Sequence(std::string_view s, std::size_t& invalid) {
+  const unsigned char c = static_cast<unsigned char>(s[0]);
+  invalid = 1;
   if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-    return 3;
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the range the second byte must lie in; later bytes are 0x80..0xBF
+  unsigned char high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;   // overlong below U+0800
+    if (c == 0xED) high = 0x9F;  // surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;   // overlong below U+10000
+    if (c == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return 0;
   }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;
-    if (c == 0xF4 && b(1) >= 0x90) return 0;
-    return 4;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= s.size()) {
+      invalid = i;
+      return 0;
+    }
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < low || b > high) {
+      invalid = i;
+      return 0;
+    }
+    low = 0x80;
+    high = 0xBF;
   }
-  return 0;
-}
-
-// Bytes of the maximal ill-formed prefix at the start of s (at least one), replaced by one character.
-std::size_t Utf8InvalidLength(std::string_view s) {
-  std::size_t n = 1;
-  while (n < s.size() && n < 4 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80 &&
-         Utf8SequenceLength(s.substr(n)) == 0) {
-    ++n;
-  }
-  return n;
+  return length;
 }
 
 std::string_view UpToNul(std::string_view bytes) {
@@ -77,7 +87,8 @@ std::string_view UpToNul(std::string_view bytes) {
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view bytes) {
-  // A NUL byte is never part of a multi-byte UTF-8 sequence, so cutting the input there cuts the result there.
+  // A NUL byte is never part of a multi-byte UTF-8 sequence, so cutting the input there cuts the result
+  // there.
   bytes = UpToNul(bytes);
   if (bytes.empty()) return {};
   thread_local Converter converter("CP936", "UTF-8");
@@ -85,17 +96,19 @@ std::string Utf8ToGbk(std::string_view bytes) {
   std::string out(bytes.size(), '\0');
   std::size_t written = 0;
   while (!bytes.empty()) {
-    const std::size_t used = converter.ok() ? converter.Convert(bytes, out, written) : 0;
+    bool noRoom = false;
+    const std::size_t used = converter.ok() ? converter.Convert(bytes, out, written, noRoom) : 0;
     bytes.remove_prefix(used);
     if (bytes.empty()) break;
-    if (out.size() - written < 8) {  // stopped for room, not for the input: grow and go on
+    if (noRoom || out.size() - written < 8) {  // room for a replacement and the next try: grow and go on
       out.resize(out.size() + bytes.size() + 16);
       continue;
     }
     // Rejected here: a character GBK lacks, or a sequence that is not UTF-8. Either becomes one "?".
-    const std::size_t valid = Utf8SequenceLength(bytes);
+    std::size_t invalid = 0;
+    const std::size_t valid = Utf8Sequence(bytes, invalid);
     out[written++] = '?';
-    bytes.remove_prefix(valid != 0 ? valid : Utf8InvalidLength(bytes));
+    bytes.remove_prefix(valid != 0 ? valid : invalid);
   }
   out.resize(written);
   return out;
@@ -110,17 +123,24 @@ std::string GbkToUtf8(std::string_view gbk) {
   std::string out(gbk.size() * 3, '\0');
   std::size_t written = 0;
   while (!gbk.empty()) {
-    const std::size_t used = converter.ok() ? converter.Convert(gbk, out, written) : 0;
+    bool noRoom = false;
+    const std::size_t used = converter.ok() ? converter.Convert(gbk, out, written, noRoom) : 0;
     gbk.remove_prefix(used);
     if (gbk.empty()) break;
-    if (out.size() - written < 8) {  // stopped for room, not for the input: grow and go on
+    if (noRoom || out.size() - written < 8) {  // room for a replacement and the next try: grow and go on
       out.resize(out.size() + gbk.size() * 3 + 16);
       continue;
     }
     std::memcpy(out.data() + written, kReplacement, 3);
     written += 3;
-    // A pair with an invalid second byte loses only its first byte, so an ASCII byte after it survives.
-    gbk.remove_prefix(1);
+    // A lead byte and the non-ASCII byte after it form one character even when GBK leaves it unassigned, so
+    // both become the one replacement and the following characters stay aligned. An ASCII byte after a lead
+    // byte is not a valid second byte: only the lead is lost, and the ASCII character (a line break, say)
+    // survives.
+    const unsigned char lead = static_cast<unsigned char>(gbk[0]);
+    const bool pair =
+        lead >= 0x81 && lead <= 0xFE && gbk.size() >= 2 && static_cast<unsigned char>(gbk[1]) >= 0x80;
+    gbk.remove_prefix(pair ? 2 : 1);
   }
   out.resize(written);
   return out;

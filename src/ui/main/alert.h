@@ -1,0 +1,59 @@
+#pragma once
+// The new-article alert: at the end of a cycle that stored something, a chime and the tray's alert icon
+// (each as its switch says) and a status line; they stay until the user comes back to the window.
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <string>
+
+class QSoundEffect;
+class QWidget;
+
+namespace qw {
+class NotificationSwitches;
+class StatusLog;
+}  // namespace qw
+
+namespace qw::ui {
+
+class TrayIcon;
+
+// Plays the chime once; tests replace it.
+using ChimePlayer = std::function<void()>;
+// The program's chime on the default audio output; silent where there is none.
+ChimePlayer SystemChime(QObject* owner);
+
+class Alert final : public QObject {
+  Q_OBJECT
+
+ public:
+  Alert(NotificationSwitches& switches, TrayIcon& tray, QWidget& window, std::function<void()> showNewest,
+        ChimePlayer chime, QObject* parent = nullptr);
+
+  // Set when a pass stored an article; cleared by the notification.
+  std::atomic<bool>& NewArticleFlag() { return newArticles_; }
+  // An alert is shown and not yet acknowledged.
+  bool Pending() const { return pending_.load(); }
+
+  // From any thread: the chime and the alert icon (carried out on the window's thread), then the line with
+  // the time text in the worker's log.
+  void NotifyNewContent(StatusLog& log, const std::string& time);
+  // The user is back: the icon returns to normal and the list shows the newest articles.
+  void AcknowledgeAlert();
+
+ private:
+  void ShowAlert(bool sound, bool icon);
+  void MarkTitle(bool marked);
+
+  NotificationSwitches& switches_;
+  TrayIcon& tray_;
+  QWidget& window_;
+  std::function<void()> showNewest_;
+  ChimePlayer chime_;
+  std::atomic<bool> newArticles_{false};
+  std::atomic<bool> pending_{false};
+};
+
+}  // namespace qw::ui

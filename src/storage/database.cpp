@@ -227,6 +227,43 @@ bool Execute(Connection& connection, std::string_view statements, std::string& e
   return rc == SQLITE_OK;
 }
 
+bool ExecuteAtomically(Connection& connection, std::string_view statements, std::string& error) {
+  ConnectionHold hold(connection);
+  if (!hold.held()) {
+    error = InUseText();
+    return false;
+  }
+  if (statements.empty() || connection.db_ == nullptr) {
+    if (connection.db_ == nullptr) connection.lastError_ = NotOpenText();
+    error = connection.lastError_;
+    return false;
+  }
+  sqlite3* const db = connection.db_;
+  const auto run = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
+  int rc = run("savepoint qw_unit");
+  if (rc == SQLITE_OK) {
+    const std::string text(statements);
+    rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
+    // Outside any open transaction the release commits, which can itself fail (the other connection's lock).
+    if (rc == SQLITE_OK) rc = run("release qw_unit");
+    if (rc != SQLITE_OK) {
+      connection.lastError_ = ClippedError(sqlite3_errmsg(db));
+      run("rollback to qw_unit");
+      run("release qw_unit");
+      error = connection.lastError_;
+      return false;
+    }
+  }
+  connection.lastError_ = rc == SQLITE_OK ? std::string() : ClippedError(sqlite3_errmsg(db));
+  error = connection.lastError_;
+  return rc == SQLITE_OK;
+}
+
+bool ExecuteAtomically(Connection& connection, std::string_view statements) {
+  std::string ignored;
+  return ExecuteAtomically(connection, statements, ignored);
+}
+
 std::string LastError(Connection& connection) {
   ConnectionHold hold(connection);
   if (!hold.held()) return InUseText();

@@ -52,6 +52,7 @@ class Connection {
   friend OpenResult OpenDatabase(Connection&, const std::filesystem::path&, bool);
   friend bool Execute(Connection&, std::string_view);
   friend bool Execute(Connection&, std::string_view, std::string&);
+  friend bool ExecuteAtomically(Connection&, std::string_view, std::string&);
   friend std::string LastError(Connection&);
   friend ResultTable Query(Connection&, std::string_view);
   friend bool RunStep(Connection&, const std::function<void(sqlite3*)>&);
@@ -98,6 +99,14 @@ bool Execute(Connection& connection, std::string_view statements);
 // As above, and error receives the message the run left (what LastError would report right after it), taken
 // inside the same hold of the connection so that no other thread's statement can replace it in between.
 bool Execute(Connection& connection, std::string_view statements, std::string& error);
+
+// Runs the statements as one unit: all of them or none. A savepoint, unlike begin, nests in a transaction
+// that someone else left open on the connection (begin; typed in the SQL box without a commit), and undoing a
+// failed unit undoes only the unit, never the work of that open transaction. The connection is held for the
+// whole unit, so no other thread's statement runs inside it. Every write of the program's own bookkeeping
+// goes through here. error receives the message of the statement that failed.
+bool ExecuteAtomically(Connection& connection, std::string_view statements, std::string& error);
+bool ExecuteAtomically(Connection& connection, std::string_view statements);
 
 // The last error message, at most 199 bytes; "not an error" reads as the empty text.
 std::string LastError(Connection& connection);

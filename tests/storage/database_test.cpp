@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <fstream>
 #include <random>
 #include <thread>
 
@@ -91,6 +91,33 @@ TEST_F(DatabaseTest, ExecuteRunsEveryStatementAndReportsTheFirstFailure) {
   EXPECT_EQ(Query(main_, "select title from info").RowCount(), 3);  // Nothing is undone.
 }
 
+int CountArticles(Connection& connection) {
+  return std::stoi("0" + Query(connection, "select count(*) from info").Cell(0, 0));
+}
+
+TEST_F(DatabaseTest, AnAtomicUnitIsAllOrNothingAndNeverUndoesATransactionLeftOpen) {
+  const std::string insert = "insert into info(planid,title,url) values(1,'t','u');";
+  // On its own: a unit that fails halfway leaves nothing, one that succeeds is committed.
+  std::string error;
+  EXPECT_FALSE(ExecuteAtomically(main_, insert + "insert into nowhere values(1)", error));
+  EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
+  EXPECT_EQ(CountArticles(main_), 0);
+  EXPECT_TRUE(ExecuteAtomically(main_, insert));
+  EXPECT_EQ(CountArticles(main_), 1);
+
+  // Inside a transaction the user left open: the failed unit undoes only itself, and the user's own work
+  // (and a successful unit's) stays until the user's commit.
+  ASSERT_TRUE(Execute(main_, "begin;" + insert));
+  EXPECT_FALSE(ExecuteAtomically(main_, insert + "insert into nowhere values(1)"));
+  EXPECT_EQ(CountArticles(main_), 2);
+  EXPECT_TRUE(ExecuteAtomically(main_, insert));
+  EXPECT_EQ(CountArticles(main_), 3);
+  EXPECT_TRUE(Execute(main_, "commit"));
+  Connection other;
+  ASSERT_EQ(OpenDatabase(other, path_), OpenResult::Opened);
+  EXPECT_EQ(CountArticles(other), 3);
+}
+
 TEST_F(DatabaseTest, LastErrorStopsAt199BytesWithoutSplittingACharacter) {
   const std::string longName(300, 'x');
   EXPECT_FALSE(Execute(main_, "select * from " + longName));
@@ -167,10 +194,9 @@ struct LockedFile {
 TEST_F(DatabaseTest, AStatementWaitingForTheOtherConnectionsLockGivesUpAtTheBusyTimeOut) {
   LockedFile file(path_);
   const auto start = std::chrono::steady_clock::now();
-  const std::optional<bool> ok =
-      FinishesWithin(std::chrono::milliseconds(kBusyTimeoutMs + 5000), [waiter = file.waiter] {
-        return Execute(*waiter, "insert into info(title) values('late')");
-      });
+  const std::optional<bool> ok = FinishesWithin(
+      std::chrono::milliseconds(kBusyTimeoutMs + 5000),
+      [waiter = file.waiter] { return Execute(*waiter, "insert into info(title) values('late')"); });
   ASSERT_TRUE(ok.has_value()) << "the statement never gave up";
   EXPECT_FALSE(*ok);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kBusyTimeoutMs));
@@ -185,8 +211,8 @@ TEST_F(DatabaseTest, AStoppedWorkersStatementNoLongerWaitsForTheOtherConnections
     stop.request_stop();
   });
   // Far below the busy time-out: the statement ends at the stop, not at the time-out.
-  const std::optional<bool> ok =
-      FinishesWithin(std::chrono::milliseconds(kBusyTimeoutMs / 2), [waiter = file.waiter, token = stop.get_token()] {
+  const std::optional<bool> ok = FinishesWithin(
+      std::chrono::milliseconds(kBusyTimeoutMs / 2), [waiter = file.waiter, token = stop.get_token()] {
         SetThreadStopToken(token);
         return Execute(*waiter, "insert into info(title) values('late')");
       });
@@ -223,7 +249,8 @@ class CountingPump : public MessagePump {
   void ProcessNonInputUntil(SteadyTime deadline) override {
     ++keepAliveRounds;
     if (handler) handler();
-    std::this_thread::sleep_until(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
+    std::this_thread::sleep_until(
+        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
   }
 
   int fullRounds = 0;
@@ -243,7 +270,8 @@ class WindowThreadTest : public DatabaseTest {
 };
 
 constexpr const char* kLongQuery =
-    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) select count(*) from n";
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) select count(*) from "
+    "n";
 
 TEST_F(WindowThreadTest, WaitsOfAStatementKeepTheWindowAliveWithoutTakingInput) {
   // The other connection's file lock.

@@ -179,14 +179,49 @@ TEST_F(SchemeTransferTest, TheFileCarriesWhatAPersonSetsAndNothingMonitoringWrot
             "1");
 }
 
-TEST_F(SchemeTransferTest, ABytesThatAreNoCharacterAreNotExportedAsSomethingElse) {
-  Scheme broken = Board("ok", "0");
-  broken.fields.after = "\xff\xfe";
-  Store({broken});
-  const SchemeExport file = ExportSchemes(main_, {}, {}, false);
-  EXPECT_EQ(file.text, "");
-  EXPECT_EQ(GbkToUtf8(file.error), "第 1 个方案「ok」的 采集后（after）含有不成字符的字节，无法原样导出");
-  EXPECT_EQ(GbkToUtf8(ExportSchemes(main_, {}, {7}, false).error), "没有编号为 7 的方案");
+TEST_F(SchemeTransferTest, WhatTheImportWouldRefuseOrFileElsewhereIsNotExported) {
+  const std::vector<std::string> categories = {QW_GBK("新闻"), QW_GBK("论坛")};
+  Scheme bytes = Board("ok", "0");
+  bytes.fields.after = "\xff\xfe";
+  Scheme expression = Board("ok", "0");
+  expression.fields.regular = "(a";
+  Scheme keywords = Board("ok", "0");
+  keywords.options = {{"mute", QW_GBK("广告") + "\r\n/[a/"}};
+  const struct {
+    const char* label;
+    Scheme scheme;
+    int classNumber;
+    std::vector<std::string> categories;
+    std::string error;  // UTF-8, what it begins with
+    bool categoryUnnamed;
+  } cases[] = {
+      {"bytes", bytes, 2, categories, "第 1 个方案「ok」的 采集后（after）含有不成字符的字节，无法原样导出",
+       false},
+      {"expression", expression, 2, categories,
+       "第 1 个方案「ok」的 正则匹配（expression）无法编译：Unmatched marking parenthesis", false},
+      {"keywords", keywords, 2, categories,
+       "第 1 个方案「ok」的 选项（options）「mute」第 2 行「/[a/」无法编译：", false},
+      {"category past the list", Board("ok", "0"), 3, categories,
+       "第 1 个方案「ok」的类别（编号 3）不在类别列表中，无法导出", true},
+      {"category none", Board("ok", "0"), 0, categories,
+       "第 1 个方案「ok」的类别（编号 0）不在类别列表中，无法导出", true},
+      {"no list",
+       Board("ok", "0"),
+       1,
+       {},
+       "第 1 个方案「ok」的类别（编号 1）不在类别列表中，无法导出（类别列表为空）",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const int id = Store({c.scheme}, c.classNumber).front();
+    const SchemeExport file = ExportSchemes(main_, c.categories, {id}, false);
+    EXPECT_EQ(file.text, "");
+    EXPECT_EQ(file.count, 0);
+    EXPECT_EQ(GbkToUtf8(file.error).rfind(c.error, 0), 0u) << GbkToUtf8(file.error);
+    EXPECT_EQ(file.categoryUnnamed, c.categoryUnnamed);
+  }
+  EXPECT_EQ(GbkToUtf8(ExportSchemes(main_, categories, {99}, false).error), "没有编号为 99 的方案");
 }
 
 TEST_F(SchemeTransferTest, ImportFindsEqualSchemesAndAddsOnlyTheChosenOnes) {
@@ -197,7 +232,10 @@ TEST_F(SchemeTransferTest, ImportFindsEqualSchemesAndAddsOnlyTheChosenOnes) {
     CreateDatabaseFile(source / "mavo.sdb");
     Connection connection;
     OpenDatabase(connection, source / "mavo.sdb");
-    for (const Scheme& s : schemes) EXPECT_TRUE(Execute(connection, SchemeInsertStatement(s.fields)));
+    for (Scheme s : schemes) {
+      s.fields.classNumber = 1;
+      EXPECT_TRUE(Execute(connection, SchemeInsertStatement(s.fields)));
+    }
     return ExportSchemes(connection, {QW_GBK("论坛")}, {}, true).text;
   }();
   Scheme sameAddress = schemes[2];
@@ -227,7 +265,7 @@ TEST_F(SchemeTransferTest, ImportFindsEqualSchemesAndAddsOnlyTheChosenOnes) {
             "2");
 }
 
-TEST_F(SchemeTransferTest, AMissingCategoryGoesToTheEndOfTheListAndNoneStaysNone) {
+TEST_F(SchemeTransferTest, AMissingCategoryGoesToTheEndOfTheListAndNoneGoesToTheFirst) {
   settings_.WriteSetting(CategoriesKey(), QW_GBK("< 新闻 ><论坛><>"));
   const std::string file =
       R"j({"format": "quillwatch-schemes", "version": 1, "schemes": [)j" +
@@ -244,12 +282,22 @@ TEST_F(SchemeTransferTest, AMissingCategoryGoesToTheEndOfTheListAndNoneStaysNone
   const ImportOutcome outcome = ImportAll(file, main_, settings_);
   ASSERT_TRUE(outcome.ok) << GbkToUtf8(outcome.error);
   EXPECT_EQ(outcome.addedCategories, std::vector<std::string>{QW_GBK("乗法")});
+  EXPECT_EQ(outcome.withoutCategory, std::vector<std::string>{"c"});
   EXPECT_EQ(settings_.ReadSetting(CategoriesKey()), QW_GBK("<新闻><论坛><乗法>"));
   EXPECT_EQ(Query(main_, "select name, class, code, tindex, uindex, oindex, type from rule order by id").rows,
             (std::vector<std::vector<std::string>>{{"a", "2", "1", "2", "0", "", "2"},
                                                    {"b", "3", "0", "1", "1", "", "8"},
-                                                   {"c", "0", "1", "1", "1", "1", "0"}}));
+                                                   {"c", "1", "1", "1", "1", "1", "0"}}));
   EXPECT_EQ(ReadAllSchemeOptions(main_), (std::map<int, SchemeOptions>{{2, {{"watch", "\x81\x5c"}}}}));
+
+  // Into a database whose list is empty, the first category is made for it, as the editor makes it.
+  const ImportOutcome fresh = ImportAll(file, other_, otherSettings_);
+  ASSERT_TRUE(fresh.ok) << GbkToUtf8(fresh.error);
+  EXPECT_EQ(otherSettings_.ReadSetting(CategoriesKey()), QW_GBK("<默认><论坛><乗法>"));
+  EXPECT_EQ(fresh.addedCategories,
+            (std::vector<std::string>{QW_GBK("默认"), QW_GBK("论坛"), QW_GBK("乗法")}));
+  EXPECT_EQ(Query(other_, "select name, class from rule order by id").rows,
+            (std::vector<std::vector<std::string>>{{"a", "2"}, {"b", "3"}, {"c", "1"}}));
 }
 
 TEST_F(SchemeTransferTest, AFileWithoutOptionsLeavesADatabaseWithoutTheirTable) {

@@ -333,6 +333,27 @@ TEST_F(SchemeTransferTest, ARefusalOfTheDatabaseStoresNothingAndPutsTheCategorie
   EXPECT_TRUE(Execute(other_, "begin; commit;"));  // no transaction left open
 }
 
+TEST_F(SchemeTransferTest, ACommitTheDatabaseRefusesStoresNothingAndSaysWhy) {
+  Store(HostileSchemes(), 2);
+  const std::string file = Export(main_, settings_);
+  otherSettings_.WriteSetting(CategoriesKey(), QW_GBK("<新闻>"));
+  // A deferred foreign key is checked only at the commit, after every scheme went in.
+  ASSERT_TRUE(
+      Execute(other_,
+              "PRAGMA foreign_keys=ON;"
+              "create table parent(id INTEGER PRIMARY KEY);"
+              "create table child(parent INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+              "create trigger orphan after insert on rule begin insert into child values(99); end"));
+  const ImportOutcome outcome = ImportAll(file, other_, otherSettings_);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(GbkToUtf8(outcome.error), "数据库拒绝了导入：FOREIGN KEY constraint failed");
+  EXPECT_TRUE(outcome.ids.empty());
+  EXPECT_EQ(Query(other_, "select count(*) from rule").Cell(0, 0), "0");
+  EXPECT_EQ(Query(other_, "select count(*) from child").Cell(0, 0), "0");
+  EXPECT_EQ(otherSettings_.ReadSetting(CategoriesKey()), QW_GBK("<新闻>"));
+  EXPECT_TRUE(Execute(other_, "begin; commit;"));  // no transaction left open
+}
+
 // A scheme file with one scheme whose fields are given (UTF-8), replacing or removing the defaults.
 std::string FileWith(const std::string& replace, const std::string& by, const std::string& version = "1") {
   std::string scheme =
@@ -383,6 +404,33 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NewerVersion", FileWith("", "", "2"),
                 "方案文件的格式版本是 2，比本程序新（本程序读取版本 1），请先升级本程序"},
         Refusal{"NoVersion", FileWith("", "", "\"1\""), "方案文件缺少格式版本（version）"},
+        Refusal{"VersionZero", FileWith("", "", "0"), "方案文件的格式版本 0 无效"},
+        Refusal{"VersionNegative", FileWith("", "", "-1"), "方案文件的格式版本 -1 无效"},
+        Refusal{"TooDeep",
+                FileWith(R"j("template": "[]")j",
+                         R"j("template": "[]", "x": )j" + std::string(14, '[') + std::string(14, ']')),
+                "文件的 JSON 嵌套超过 16 层，不是方案文件"},
+        Refusal{"TooManyValues",
+                FileWith(R"j("template": "[]")j", R"j("template": "[]", "x": [)j" +
+                                                      [] {
+                                                        std::string zeros;
+                                                        for (std::size_t i = 0; i < kSchemeValueLimit; ++i)
+                                                          zeros += "0,";
+                                                        return zeros;
+                                                      }() +
+                                                      "0]"),
+                "第 2 个方案含有超过 10000 个值，不是方案文件"},
+        Refusal{"TooManySchemes",
+                [] {
+                  std::string file = R"j({"format": "quillwatch-schemes", "version": 1, "schemes": [)j";
+                  for (std::size_t i = 0; i < kSchemeFileSchemeLimit; ++i) file += "1,";
+                  return file + "1]}";
+                }(),
+                "文件中的方案超过 20000 个，不是方案文件"},
+        Refusal{
+            "TextTooLong",
+            FileWith(R"j("agent": "")j", R"j("agent": ")j" + std::string(kSchemeTextLimit - 1, 'a') + "\""),
+            "文件中有超过 1 MiB 的文字，不是方案文件"},
         Refusal{"MissingField", FileWith(R"j("expression": "(a)",)j", ""),
                 "第 2 个方案「好的」的 正则匹配（expression）缺失"},
         Refusal{"ExpressionDoesNotCompile", FileWith(R"j("(a)")j", R"j("(a")j"),

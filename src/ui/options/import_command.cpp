@@ -67,6 +67,12 @@ void ImportCommand::Run() {
     for (const std::string& name : outcome.addedCategories) names << FromGbk(name);
     text += QStringLiteral("\n新增类别：") + names.join(QStringLiteral("、"));
   }
+  if (!outcome.withoutCategory.empty()) {
+    QStringList names;
+    for (const std::string& name : outcome.withoutCategory) names << FromGbk(name);
+    text += QStringLiteral("\n文件中没有类别的方案放入了第一个类别「") + FromGbk(outcome.categories.front()) +
+            QStringLiteral("」：") + names.join(QStringLiteral("、"));
+  }
   text += QStringLiteral("\n新方案不默认勾选；主窗口 刷新方案列表 后即可监控。");
   ShowMessage(window_, text, QStringLiteral("导入成功"), MessageIcon::Information);
 }

@@ -30,6 +30,7 @@ HealthTurn HealthBook::Record(int id, const CheckResult& result, const std::stri
   health.failures = result.failed ? health.failures + 1 : 0;
   if (result.stored > 0) health.lastNew = time;
   health.pausedUntil.clear();
+  health.pauseEnds = 0;
   // What a restart must know at once: what the last check found, when something new came, and whether the
   // scheme fails and is marked. One more failure of a scheme that keeps failing the same way waits with the
   // time of the check.
@@ -45,9 +46,11 @@ HealthTurn HealthBook::Record(int id, const CheckResult& result, const std::stri
   return HealthTurn::kNone;
 }
 
-void HealthBook::Paused(int id, std::string until) {
+void HealthBook::Paused(int id, std::string until, std::time_t ends) {
   std::lock_guard lock(mutex_);
-  schemes_[id].pausedUntil = std::move(until);
+  SchemeHealth& health = schemes_[id];
+  health.pausedUntil = std::move(until);
+  health.pauseEnds = ends;
 }
 
 SchemeHealth HealthBook::Of(int id) const {

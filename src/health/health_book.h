@@ -6,6 +6,7 @@
 // the run.
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,8 +32,8 @@ class HealthBook {
  public:
   // A check made at the time text time.
   HealthTurn Record(int id, const CheckResult& result, const std::string& time);
-  // The scheme was skipped, as its site asked for a pause until the time text until.
-  void Paused(int id, std::string until);
+  // The scheme was skipped, as its site asked for a pause until ends, the time text until.
+  void Paused(int id, std::string until, std::time_t ends);
 
   // The scheme's health; a scheme never checked has the default one.
   SchemeHealth Of(int id) const;

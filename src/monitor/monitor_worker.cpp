@@ -38,14 +38,9 @@ std::string Now(const MonitorContext& context) {
   return context.timestamp ? context.timestamp() : TimestampText();
 }
 
-// What a judged pass tells beyond its own lines: its articles to the alert, its check to the health, and
-// a line when the scheme has just turned failing or recovered.
-void Tell(int id, const SchemeRow& row, const SchemeOutcome& outcome, MonitorContext& context) {
-  if (context.news != nullptr) {
-    for (const StoredArticle& article : outcome.stored) {
-      context.news->Add({id, row[kRuleName], article.title, article.url, article.alerts, article.keyword});
-    }
-  }
+// What a judged pass tells beyond its own lines and the articles it handed to the alert as it stored them:
+// its check to the health, and a line when the scheme has just turned failing or recovered.
+void Tell(int id, const SchemeOutcome& outcome, MonitorContext& context) {
   if (context.health == nullptr) return;
   const CheckResult result = ResultOf(outcome);
   const HealthTurn turn = context.health->Record(id, result, Now(context));
@@ -65,7 +60,7 @@ void TellPaused(int id, const std::string& site, std::time_t until, MonitorConte
   context.log.AppendStatusLine(QW_GBK("\r\n任务") + std::to_string(id) + QW_GBK("已跳过：站点 ") + site +
                                QW_GBK(" 要求暂停访问，") + untilText + QW_GBK(" 前不再访问"));
   if (context.health == nullptr) return;
-  context.health->Paused(id, untilText);
+  context.health->Paused(id, untilText, until);
   if (context.healthChanged) context.healthChanged(id);
 }
 
@@ -149,7 +144,7 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
         ahead.Take(index, PageRequestOf(*row, context.cache.Options(id)), hold->EndedPassesBefore());
     if (!page) return false;
     const SchemeOutcome outcome = CollectFetchedPage(id, *row, *page, collect);
-    if (outcome.judged) Tell(id, *row, outcome, context);
+    if (outcome.judged) Tell(id, outcome, context);
   }
   SaveHealth(context, stop);
   return true;
@@ -171,6 +166,13 @@ void RunMonitorWorker(int passKind, const std::vector<int>& queue, std::int32_t 
                          stop,
                          context.pauseAfterStore,
                          context.timestamp};
+  // Each article reaches the alert's news as it is stored, raising the flag in the same step: a round that
+  // ends meanwhile finds both or neither.
+  if (context.news != nullptr) {
+    collect.articleStored = [&context](int id, const std::string& name, const StoredArticle& article) {
+      context.news->Add({id, name, article.title, article.url, article.alerts, article.keyword});
+    };
+  }
   // Kept from round to round, so that lists that stay as they are are compiled once.
   KeywordJudge keywords(context.cache);
   for (;;) {

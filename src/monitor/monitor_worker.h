@@ -66,7 +66,8 @@ struct MonitorContext {
   HealthBook* health = nullptr;
   // Sites that asked for a pause; their schemes are skipped meanwhile, with a line saying so.
   SitePauses* pauses = nullptr;
-  // The stored articles, for the alert to tell.
+  // The stored articles, for the alert to tell; each is added as it is stored, and raises newArticleFlag
+  // with it (the news must have been made with that flag).
   PendingNews* news = nullptr;
   // After a scheme's health changed; called on the worker's thread.
   std::function<void(int id)> healthChanged{};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "extract/collect_scheme.h"
@@ -83,9 +84,13 @@ TEST(HealthBookTest, TurnsFailingAtTheThirdFailureInARowAndRecoversOnce) {
   EXPECT_EQ(GbkToUtf8(HealthSummary(failing)),
             "上次检查：t7\n结果：匹配结果为0\n连续失败：4 次\n上次有新文章：t1");
 
-  book.Paused(4, "t9");
-  EXPECT_EQ(GbkToUtf8(HealthSummary(book.Of(4))),
+  // A pause shows while it lasts, and only then.
+  const std::time_t ends = 1796893507;
+  book.Paused(4, "t9", ends);
+  EXPECT_EQ(GbkToUtf8(HealthSummary(book.Of(4), ends - 1)),
             "上次检查：t7\n结果：匹配结果为0\n连续失败：4 次\n上次有新文章：t1\n站点要求暂停访问，t9 前跳过");
+  EXPECT_EQ(GbkToUtf8(HealthSummary(book.Of(4), ends)),
+            "上次检查：t7\n结果：匹配结果为0\n连续失败：4 次\n上次有新文章：t1");
   EXPECT_EQ(book.Record(4, Succeeded(0), "t8"), HealthTurn::kRecovered);
   const SchemeHealth recovered = book.Of(4);
   EXPECT_EQ(recovered.failures, 0);
@@ -123,7 +128,7 @@ TEST_F(HealthStoreTest, KeptAcrossRestartsInATableMadeAtTheFirstWrite) {
   HealthBook book;
   book.Record(1, Succeeded(3), "t1");
   book.Record(2, Failed("HTTP 404"), "t1");
-  book.Paused(2, "t5");
+  book.Paused(2, "t5", std::time(nullptr) + 600);
   ASSERT_TRUE(book.Save(db_, false));
   ASSERT_TRUE(HasTable());
 

@@ -9,6 +9,7 @@
 #include "storage/database.h"
 #include "support/board_server.h"
 #include "ui/main/category_tree.h"
+#include "ui/main/mini_homepage.h"
 #include "ui/main/monitor_controller.h"
 #include "ui/main/status_box.h"
 #include "ui_harness.h"
@@ -123,6 +124,31 @@ class SchemeHealthTest : public QObject {
     Pass(window);
     QCOMPARE(boards.server.Requests(1) + boards.server.Requests(2), asked);
     QVERIFY(harness->StatusText().contains(QStringLiteral("\n任务3已跳过：站点 ")));
+  }
+
+  void aPauseShowsOnlyWhileItLasts() {
+    ProgramDir dir;
+    Boards boards(dir);
+    boards.server.SetStatus(1, 429);
+    boards.server.SetHeaderLines(1, "Retry-After: 4");
+    auto harness = StartedWindow(dir);
+    QVERIFY(harness->Show());
+    ui::MainWindow& window = harness->Window();
+    const auto page = [&] {
+      return qobject_cast<QTextBrowser*>(window.Homepage().View()->Widget())->toPlainText();
+    };
+    const QString paused = QStringLiteral("站点要求暂停访问");
+    // B, on A's site, is skipped for the pause; its item and the start page say so while it lasts.
+    Pass(window);
+    QTRY_VERIFY(Tooltip(window, kItemB).contains(paused));
+    QTRY_VERIFY(page().contains(QStringLiteral("B [5]")));
+    QVERIFY(page().contains(paused));
+    // No check of B follows; once the pause has ended, neither says so any more.
+    QTRY_VERIFY_WITH_TIMEOUT(!Tooltip(window, kItemB).contains(paused), 10000);
+    QCOMPARE(Tooltip(window, kItemB), QStringLiteral("尚未检查"));
+    QTRY_VERIFY(!page().contains(QStringLiteral("B [5]")));
+    QVERIFY(!page().contains(paused));
+    QVERIFY(page().contains(QStringLiteral("A [3]")));
   }
 
   void aDatabaseThatRefusesWritesStillWorks() {

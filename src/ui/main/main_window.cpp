@@ -27,6 +27,7 @@
 #include "ui/main/message_boxes.h"
 #include "ui/main/mini_homepage.h"
 #include "ui/main/outer_size.h"
+#include "ui/main/pause_ends.h"
 #include "ui/main/settings_menu.h"
 #include "ui/main/status_box.h"
 #include "ui/options/options_window.h"
@@ -218,8 +219,15 @@ void MainWindow::Connect() {
     MarkAllSchemes(*tree_, health_);
     homepage_->RefreshStartPage();
   });
-  connect(monitor_.get(), &MonitorController::schemeHealthChanged, this, [this](int id) {
+  // A site's pause shows while it lasts, even when no check of the scheme follows its end.
+  auto* pauseEnds = new PauseEnds(health_, this);
+  connect(monitor_.get(), &MonitorController::schemeHealthChanged, this, [this, pauseEnds](int id) {
     MarkSchemeHealth(*tree_, health_, id);
+    RefreshStartPageSoon();
+    pauseEnds->Watch(id);
+  });
+  connect(pauseEnds, &PauseEnds::ended, this, [this] {
+    MarkAllSchemes(*tree_, health_);
     RefreshStartPageSoon();
   });
 

@@ -81,12 +81,14 @@ CategoryTree::CategoryTree(Connection& main, SchemeCache& cache, CategoryList& c
   connect(this, &QTreeWidget::itemChanged, this, &CategoryTree::CheckBoxChanged);
 }
 
-void CategoryTree::LoadSchemeTree() {
+void CategoryTree::LoadSchemeTree() { Load(false); }
+
+void CategoryTree::Load(bool keepView) {
   // The cache first, so that no handler run while the tree fills finds new items and old schemes.
   RefreshSchemeCache(main_, cache_);
   RememberLoaded();
   waiting_.clear();
-  if (!FillCategoryTree()) return;  // The newer load has shown everything itself.
+  if (!FillCategoryTree(keepView)) return;  // The newer load has shown everything itself.
   emit loaded();
 }
 
@@ -124,7 +126,7 @@ void CategoryTree::ShowSchemeChanges() {
     if (!present.contains(id)) waiting[id] = Waiting::kDeleted;
   }
   waiting_ = std::move(waiting);
-  if (!FillCategoryTree()) return;
+  if (!FillCategoryTree(true)) return;
   emit loaded();
 }
 
@@ -132,7 +134,7 @@ bool CategoryTree::ApplySchemeChanges() {
   // A query is refused on a thread inside a statement of its own further down its stack; a load then would
   // show no scheme at all.
   if (main_.IsOpen() && Query(main_, "select id from rule").ColumnCount() == 0) return false;
-  LoadSchemeTree();
+  Load(true);
   return true;
 }
 
@@ -163,7 +165,7 @@ CategoryTree::Kept CategoryTree::KeepItems() const {
   return kept;
 }
 
-bool CategoryTree::FillCategoryTree() {
+bool CategoryTree::FillCategoryTree(bool keepView) {
   const unsigned generation = ++loadGeneration_;
   if (!kept_) kept_ = KeepItems();
   const Kept& kept = *kept_;
@@ -200,7 +202,7 @@ bool CategoryTree::FillCategoryTree() {
       if (generation != loadGeneration_) return false;
     }
   }
-  RestoreKept(kept);
+  RestoreKept(kept, keepView);
   kept_.reset();
   return true;
 }
@@ -227,7 +229,7 @@ QTreeWidgetItem* CategoryTree::NewSchemeItem(const QString& caption, int id, boo
   return item;
 }
 
-void CategoryTree::RestoreKept(const Kept& kept) {
+void CategoryTree::RestoreKept(const Kept& kept, bool keepView) {
   // The deleted schemes at the places they had, until the next load takes them away.
   std::vector<std::pair<int, int>> deleted;  // place, id
   for (const auto& [id, waiting] : waiting_) {
@@ -244,16 +246,16 @@ void CategoryTree::RestoreKept(const Kept& kept) {
                           NewSchemeItem(SchemeCaption(row[kRuleName], row[kRuleId]), id,
                                         StoredTick(row[kRuleIsdo]), Waiting::kDeleted, kept));
   }
-  // Open categories stay open; one holding a change that waits opens, so that the change is seen.
+  // A category holding a change that waits opens, so that the change is seen.
   for (int i = 0; i < topLevelItemCount(); ++i) {
     QTreeWidgetItem* category = topLevelItem(i);
     bool waiting = false;
     for (int c = 0; c < category->childCount() && !waiting; ++c) {
       waiting = category->child(c)->data(0, kWaitingRole).toInt() != static_cast<int>(Waiting::kNone);
     }
-    if (waiting || kept.openCategories.contains(category->text(0))) category->setExpanded(true);
+    if (waiting || (keepView && kept.openCategories.contains(category->text(0)))) category->setExpanded(true);
   }
-  if (!kept.selected) return;
+  if (!keepView || !kept.selected) return;
   for (QTreeWidgetItem* item : Walk()) {
     if (item->data(0, kValueRole).toInt() == *kept.selected) {
       setCurrentItem(item);

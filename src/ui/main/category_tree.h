@@ -35,14 +35,16 @@ class CategoryTree final : public QTreeWidget {
   void SetSettings(const SettingsFile* settings) { settings_ = settings; }
 
   // Rebuilds the tree, the category list and the scheme cache; only while no worker reads the cache. Ticks
-  // set by hand, open categories and the selection stay; a new scheme, and one whose stored tick changed
-  // since the last load, take the stored tick.
+  // set by hand are kept; a new scheme, and one whose stored tick changed since the last load, take the
+  // stored tick. Every category is closed and nothing is selected.
   void LoadSchemeTree();
   // Shows the schemes as the database holds them now, leaving the scheme cache as the workers read it: a
   // scheme that is new or changed since the last load is marked as waiting for the next one, and a deleted
-  // one stays, marked, until then. Kept as LoadSchemeTree keeps them: ticks, open categories, selection.
+  // one stays, marked, until then. Ticks are kept as LoadSchemeTree keeps them; open categories and the
+  // selection stay, and a category holding a change opens.
   void ShowSchemeChanges();
-  // LoadSchemeTree, when the schemes can be read now (not from inside a statement this thread is waiting
+  // A load as LoadSchemeTree's that keeps open categories and the selection (the tree changes under the
+  // user's eyes), when the schemes can be read now (not from inside a statement this thread is waiting
   // in); false, with nothing changed, otherwise.
   bool ApplySchemeChanges();
   // Whether the database holds schemes the cache does not have as they are.
@@ -124,11 +126,12 @@ class CategoryTree final : public QTreeWidget {
   Kept KeepItems() const;
   // The tree half of a load; false when a load started meanwhile (from an event handled during this one)
   // has replaced the items.
-  bool FillCategoryTree();
+  void Load(bool keepView);
+  bool FillCategoryTree(bool keepView);
   QTreeWidgetItem* NewSchemeItem(const QString& caption, int id, bool storedTick, Waiting waiting,
                                  const Kept& kept) const;
-  // Puts back what the replaced items had, and the deleted schemes waiting to go.
-  void RestoreKept(const Kept& kept);
+  // Puts back the deleted schemes waiting to go and, with keepView, the open categories and the selection.
+  void RestoreKept(const Kept& kept, bool keepView);
   void RememberLoaded();
   int IndexOf(const QTreeWidgetItem* item) const;
   // Marks the scheme items mark gives something for.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -379,9 +380,17 @@ void MainWindow::RestoreFromTray() {
 void MainWindow::RefreshSchemeList() { monitor_->ReloadSchemes(); }
 
 void MainWindow::SchemesChangedInOptions() {
+  // A load collapses every category: those that were open open again, and the first, as the layout opens
+  // it, so a first scheme shows under 默认 at once.
+  QSet<QString> expanded;
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    if (tree_->topLevelItem(i)->isExpanded()) expanded.insert(tree_->topLevelItem(i)->text(0));
+  }
   monitor_->ReloadSchemes();
-  // The first category opens, as the layout opens it, so that a first scheme shows under 默认 at once.
-  if (QTreeWidgetItem* first = tree_->topLevelItem(0)) first->setExpanded(true);
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* category = tree_->topLevelItem(i);
+    if (i == 0 || expanded.contains(category->text(0))) category->setExpanded(true);
+  }
 }
 
 void MainWindow::OpenOptions(int tab) {

@@ -1,6 +1,7 @@
 #include "monitor/monitor_worker.h"
 
 #include <optional>
+#include <set>
 
 #include "extract/collect_scheme.h"
 #include "health/health_book.h"
@@ -26,6 +27,19 @@ std::vector<int> BuildQueue(const std::vector<TreeItem>& tree, int passKind) {
     if (passKind == kPassAll || item.checked == passKind) queue.push_back(item.value);
   }
   return queue;
+}
+
+std::vector<int> RequeueAfterReload(const std::vector<TreeItem>& tree, const std::vector<int>& queue,
+                                    const std::vector<int>& added) {
+  const std::set<int> kept(queue.begin(), queue.end());
+  const std::set<int> fresh(added.begin(), added.end());
+  std::vector<int> next;
+  for (const TreeItem& item : tree) {
+    if (item.level < 2) continue;
+    if (kept.contains(item.value) || (fresh.contains(item.value) && item.checked == 1))
+      next.push_back(item.value);
+  }
+  return next;
 }
 
 namespace {
@@ -152,8 +166,9 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
 
 }  // namespace
 
-void RunMonitorWorker(int passKind, const std::vector<int>& queue, std::int32_t intervalMs,
+void RunMonitorWorker(int passKind, const std::vector<int>& firstQueue, std::int32_t intervalMs,
                       MonitorContext& context, std::stop_token stop) {
+  std::vector<int> queue = firstQueue;
   // Waits far below (a statement's lock wait) end too once this worker is stopped.
   SetThreadStopToken(stop);
   SqlRunner sql(context.main, context.busy, context.log, stop);
@@ -183,6 +198,7 @@ void RunMonitorWorker(int passKind, const std::vector<int>& queue, std::int32_t 
     if (stop.stop_requested()) return;
     if (context.newArticleFlag.load() && context.notifyNewContent) context.notifyNewContent(context.log);
     if (!WaitPumping(intervalMs, 0, stop)) return;
+    if (context.beforeRound && !context.beforeRound(queue, stop)) return;
     context.log.SetStatusText("");
   }
 }

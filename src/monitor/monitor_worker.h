@@ -41,6 +41,12 @@ struct TreeItem {
 // equals the pass kind.
 std::vector<int> BuildQueue(const std::vector<TreeItem>& tree, int passKind);
 
+// The queue of a running monitoring worker once the schemes have been reloaded between two of its rounds: the
+// schemes of its queue that the tree still shows, and the schemes the reload added whose box is checked, in
+// tree order. A tick set by hand on a scheme the queue had not does not count until the next start.
+std::vector<int> RequeueAfterReload(const std::vector<TreeItem>& tree, const std::vector<int>& queue,
+                                    const std::vector<int>& added);
+
 struct MonitorContext {
   SchemeCache& cache;
   Connection& main;
@@ -73,6 +79,10 @@ struct MonitorContext {
   std::function<void(int id)> healthChanged{};
   // The keyword lists of every scheme, read as each round starts (a scheme's own come from the cache).
   std::function<KeywordLists()> everyoneKeywords{};
+  // Asked on the worker's thread before each round after the first, while the worker reads no scheme: the
+  // schemes saved, copied or deleted meanwhile are loaded here and may change the queue. False when the
+  // worker was stopped while it asked.
+  std::function<bool(std::vector<int>& queue, std::stop_token stop)> beforeRound{};
 };
 
 // Runs the worker on the calling thread until its pass ends or, for kPassMonitoring, until stop. A stop

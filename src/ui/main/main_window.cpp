@@ -385,26 +385,16 @@ void MainWindow::RestoreFromTray() {
   if (alert_->Pending()) alert_->AcknowledgeAlert();
 }
 
-void MainWindow::RefreshSchemeList() {
-  if (monitor_->Running()) {
-    ShowMessage(this, QStringLiteral("请先停止进行中的任务！"));
-    return;
-  }
-  tree_->LoadSchemeTree();
-}
+void MainWindow::RefreshSchemeList() { monitor_->ReloadSchemes(); }
 
 void MainWindow::SchemesChangedInOptions() {
-  if (monitor_->ActiveWorkers() > 0) {
-    status_->AppendStatusLine(QW_GBK("\r\n方案已更改，监控进行中，将在下次“刷新方案列表”后生效。"));
-    return;
-  }
-  // The reload collapses every category: those that were open open again, and the first, as the layout
-  // opens it, so a first scheme shows under 默认 at once.
+  // A load collapses every category: those that were open open again, and the first, as the layout opens
+  // it, so a first scheme shows under 默认 at once.
   QSet<QString> expanded;
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     if (tree_->topLevelItem(i)->isExpanded()) expanded.insert(tree_->topLevelItem(i)->text(0));
   }
-  tree_->LoadSchemeTree();
+  monitor_->ReloadSchemes();
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* category = tree_->topLevelItem(i);
     if (i == 0 || expanded.contains(category->text(0))) category->setExpanded(true);

@@ -97,10 +97,10 @@ class MainWindow final : public QWidget {
   void Quit();
   // Back from the tray: shown, normal size, in front.
   void RestoreFromTray();
-  // 刷新方案列表: reloads the tree unless monitoring runs.
+  // 刷新方案列表: reloads the tree, keeping its ticks. While a worker reads the scheme cache, the tree shows
+  // the changes marked as waiting, and they take effect at the next round's start.
   void RefreshSchemeList();
-  // The options window changed the schemes: the tree reloads itself unless a run or a pass is active, as a
-  // reload rewrites the scheme cache a worker reads; then the status box says when the change applies.
+  // The options window changed the schemes: reloaded as by 刷新方案列表, with their categories open.
   void SchemesChangedInOptions();
   void OpenOptions(int tab);
   void ShowAbout();

@@ -3,9 +3,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "monitor/monitor_worker.h"
 #include "log/status_log.h"
@@ -28,6 +30,18 @@ constexpr std::chrono::milliseconds kEndingGrace{1000};
 
 QString RunCaptionStopped() { return QStringLiteral("监控勾选"); }
 QString RunCaptionRunning() { return QStringLiteral("停止监控"); }
+
+namespace {
+
+// A monitoring worker's question before a round, answered on the window's thread.
+struct RoundStart {
+  std::mutex mutex;
+  std::condition_variable_any answered;
+  bool done = false;
+  std::vector<int> queue;
+};
+
+}  // namespace
 
 struct MonitorController::Worker {
   explicit Worker(StatusLog& target) : log(target, stop) {}
@@ -124,6 +138,29 @@ MonitorController::Worker* MonitorController::Start(int passKind, std::int32_t i
       QMetaObject::invokeMethod(this, [this, id] { emit schemeHealthChanged(id); }, Qt::QueuedConnection);
     };
     context.everyoneKeywords = everyoneKeywords_;
+    if (passKind == kPassMonitoring) {
+      // The worker waits, reading nothing, while the window's thread loads what changed meanwhile; this
+      // call comes after the worker's earlier lines, in their order.
+      context.beforeRound = [this, raw](std::vector<int>& queue, std::stop_token stop) {
+        auto start = std::make_shared<RoundStart>();
+        start->queue = queue;
+        QMetaObject::invokeMethod(
+            this,
+            [this, raw, start] {
+              std::vector<int> next = start->queue;
+              LoadWaitingSchemes(raw, &next);
+              std::lock_guard lock(start->mutex);
+              start->queue = std::move(next);
+              start->done = true;
+              start->answered.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(start->mutex);
+        if (!start->answered.wait(lock, stop, [&start] { return start->done; })) return false;
+        queue = std::move(start->queue);
+        return true;
+      };
+    }
     RunMonitorWorker(passKind, queue, intervalMs, context, raw->stop.get_token());
     raw->ended.store(true);
     QMetaObject::invokeMethod(
@@ -138,8 +175,32 @@ void MonitorController::Ended(Worker* worker) {
     (*it)->thread.join();
     if (monitoring_ == worker) monitoring_ = nullptr;
     workers_.erase(it);
+    LoadWaitingSchemes(nullptr, nullptr);
     return;
   }
+}
+
+bool MonitorController::OthersEnded(const Worker* except) const {
+  for (const auto& worker : workers_) {
+    if (worker.get() != except && !worker->ended.load()) return false;
+  }
+  return true;
+}
+
+void MonitorController::ReloadSchemes() {
+  if (OthersEnded(nullptr)) {
+    tree_.LoadSchemeTree();
+  } else {
+    tree_.ShowSchemeChanges();
+  }
+}
+
+bool MonitorController::LoadWaitingSchemes(const Worker* asking, std::vector<int>* queue) {
+  if (!tree_.ChangesWaiting() || !OthersEnded(asking)) return false;
+  const std::vector<int> added = tree_.WaitingAdded();
+  if (!tree_.ApplySchemeChanges()) return false;
+  if (queue != nullptr) *queue = RequeueAfterReload(tree_.Items(), *queue, added);
+  return true;
 }
 
 void MonitorController::StopAll() {

@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "extract/collect_scheme.h"
 #include "fetch/http_fetcher.h"
@@ -72,6 +73,10 @@ class MonitorController final : public QObject {
   void StopAll();
   // Where each round reads the keyword lists of every scheme; called on the workers' threads.
   void SetEveryoneKeywords(std::function<KeywordLists()> read) { everyoneKeywords_ = std::move(read); }
+  // The schemes changed in the database: the tree loads them and the scheme cache with them when no worker
+  // reads the cache; otherwise the tree shows the changes as waiting, and they are loaded at the start of
+  // the next monitoring round or when the last worker has ended, whichever comes first.
+  void ReloadSchemes();
 
  signals:
   // A worker has recorded a check of the scheme (or skipped it for its site's pause).
@@ -83,6 +88,11 @@ class MonitorController final : public QObject {
   // Builds the queue from the tree and starts a worker on it; nullptr for an empty queue.
   Worker* Start(int passKind, std::int32_t intervalMs);
   void Ended(Worker* worker);
+  // Whether every worker but except has ended, so none reads the scheme cache.
+  bool OthersEnded(const Worker* except) const;
+  // Loads the changes waiting in the tree when no worker but asking reads the cache; with queue, the
+  // running monitoring worker's queue follows them. False when nothing was loaded.
+  bool LoadWaitingSchemes(const Worker* asking, std::vector<int>* queue);
 
   Storage& storage_;
   CategoryTree& tree_;

@@ -1,8 +1,9 @@
 #pragma once
 // Text operations on GBK byte strings.
 //
-// A text is a sequence of GBK (code page 936) bytes. A byte of 0x80 or above is the lead byte of a two-byte
-// character together with the byte after it; every other byte is one character. Positions are 1-based byte
+// A text is a sequence of GBK (code page 936) bytes. A byte from 0x81 to 0xFE is the lead byte of a two-byte
+// character together with the byte after it; every other byte is one character, 0x80 (the euro sign of code
+// page 936) and 0xFF included. Positions are 1-based byte
 // positions, lengths count bytes, and a search that finds nothing yields -1. Searches step character by
 // character, so a match never begins on the second byte of a two-byte character.
 
@@ -12,6 +13,18 @@
 #include <vector>
 
 namespace qw {
+
+// Whether the byte begins a two-byte character.
+constexpr bool IsGbkLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+// Length of the character at 0-based index i (a lead byte at the end counts as one).
+inline std::size_t GbkCharLength(std::string_view text, std::size_t i) {
+  return IsGbkLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+// Whether 0-based index p (0..size) begins a character or is the end, given that index `known` <= p begins
+// one. Looks back only over the lead-range bytes just before p.
+bool IsCharStart(std::string_view text, std::size_t known, std::size_t p);
 
 // A 1-based byte position, or -1 for "not found".
 using Pos = std::ptrdiff_t;

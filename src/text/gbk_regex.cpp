@@ -63,7 +63,7 @@ enum class Kind {
 
 struct Token {
   Kind kind = Kind::kOther;
-  std::string text;  // as written
+  std::string_view text;  // as written; empty for a byte spelled out from "\Q...\E"
   unsigned code = 0;
   // kNarrow: whether it may match a second byte. kWide: whether what it leaves out may be a second byte.
   bool mayBeSecond = false;
@@ -75,7 +75,12 @@ struct Token {
   bool hasAlternatives = false;
   std::size_t partner = kNone;    // kOpen and kClose: the other end
   std::size_t enclosing = kNone;  // kAlt: the group it divides
-  SetParts set;
+  std::size_t set = kNone;        // kSet: its members, in the list beside the tokens
+};
+
+struct Tokens {
+  std::vector<Token> list;
+  std::vector<SetParts> sets;
 };
 
 int HexValue(char c) {
@@ -286,6 +291,7 @@ std::size_t PastParen(std::string_view p, std::size_t i) {
 }
 
 void AddQuoted(std::string_view quoted, std::vector<Token>& tokens) {
+  // The bytes are written out again when the expression is put together; see LiteralText.
   for (std::size_t k = 0; k < quoted.size(); ++k) {
     const unsigned char c = static_cast<unsigned char>(quoted[k]);
     Token t;
@@ -295,7 +301,6 @@ void AddQuoted(std::string_view quoted, std::vector<Token>& tokens) {
     } else {
       t.kind = Kind::kLiteral;
       t.code = c;
-      t.text = IsAsciiAlnum(c) ? std::string(1, static_cast<char>(c)) : Hex(c);
     }
     tokens.push_back(std::move(t));
   }
@@ -303,13 +308,14 @@ void AddQuoted(std::string_view quoted, std::vector<Token>& tokens) {
 
 // Splits the expression into the pieces the rewrite looks at. Together the texts of the tokens are the
 // expression, except where "\Q...\E" holding two-byte characters is spelled out.
-std::vector<Token> Tokenize(std::string_view p) {
-  std::vector<Token> tokens;
+Tokens Tokenize(std::string_view p) {
+  Tokens all;
+  std::vector<Token>& tokens = all.list;
   std::size_t i = 0;
   const auto add = [&](Kind kind, std::size_t end) -> Token& {
     Token t;
     t.kind = kind;
-    t.text = std::string(p.substr(i, end - i));
+    t.text = p.substr(i, end - i);
     i = end;
     tokens.push_back(std::move(t));
     return tokens.back();
@@ -419,7 +425,8 @@ std::vector<Token> Tokenize(std::string_view p) {
       if (!ReadSet(p, i, end, set)) {
         add(Kind::kOther, end);
       } else if (set.HasPairs()) {
-        add(Kind::kSet, end).set = std::move(set);
+        add(Kind::kSet, end).set = all.sets.size();
+        all.sets.push_back(std::move(set));
       } else if (set.negated) {
         add(Kind::kWide, end).mayBeSecond = set.singleMayBeSecond;
       } else {
@@ -519,28 +526,26 @@ std::vector<Token> Tokenize(std::string_view p) {
       add(Kind::kLiteral, i + 1).code = c;
     }
   }
-  return tokens;
+  return all;
 }
 
 // Joins an escaped first byte with the byte written after it into one character, and links the groups.
 void Link(std::vector<Token>& tokens) {
-  std::vector<Token> joined;
-  joined.reserve(tokens.size());
+  std::size_t kept = 0;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     Token& t = tokens[k];
-    if (t.kind == Kind::kLiteral && IsGbkLead(t.code)) {
+    if (t.kind == Kind::kLiteral && IsGbkLead(static_cast<unsigned char>(t.code))) {
       if (k + 1 < tokens.size() && tokens[k + 1].kind == Kind::kLiteral) {
         t.kind = Kind::kPair;
         t.code = t.code * 256u + tokens[k + 1].code;
-        t.text += tokens[k + 1].text;
         ++k;
       } else {
         t.kind = Kind::kLeadOnly;
       }
     }
-    joined.push_back(std::move(t));
+    tokens[kept++] = t;
   }
-  tokens.swap(joined);
+  tokens.resize(kept);
   std::vector<std::size_t> open;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     if (tokens[k].kind == Kind::kOpen) {
@@ -562,9 +567,10 @@ bool QuantifiedAt(const std::vector<Token>& tokens, std::size_t k) {
 
 // Whether the match can go on from token k only at a byte that is never a second byte (or at the end of the
 // text): then a one-byte atom repeated just before k can stop only between characters, as it would if it took
-// whole characters.
+// whole characters. The look ahead is bounded, so that a long expression is read in linear time; past the
+// bound the answer is no, which only costs speed.
 bool GoesOnOnlyBetweenCharacters(const std::vector<Token>& tokens, std::size_t k) {
-  while (k < tokens.size()) {
+  for (int steps = 0; k < tokens.size() && steps < 64; ++steps) {
     const Token& t = tokens[k];
     switch (t.kind) {
       case Kind::kAlt:
@@ -668,11 +674,20 @@ std::string SetText(const SetParts& set) {
   return text + ")";
 }
 
+// A byte that matches itself, as written or, from "\Q...\E", spelled out.
+std::string_view LiteralText(const Token& t, std::string& storage) {
+  if (!t.text.empty()) return t.text;
+  storage = IsAsciiAlnum(t.code) ? std::string(1, static_cast<char>(t.code)) : Hex(t.code);
+  return storage;
+}
+
 }  // namespace
 
 std::string GbkRegexSource(std::string_view pattern) {
-  std::vector<Token> tokens = Tokenize(pattern);
+  Tokens all = Tokenize(pattern);
+  std::vector<Token>& tokens = all.list;
   Link(tokens);
+  std::string storage;
   std::string out;
   out.reserve(pattern.size() + 16);
   for (std::size_t k = 0; k < tokens.size(); ++k) {
@@ -686,7 +701,7 @@ std::string GbkRegexSource(std::string_view pattern) {
         break;
       }
       case Kind::kSet:
-        out += SetText(t.set);
+        out += SetText(all.sets[t.set]);
         break;
       case Kind::kWide:
         // Left as one byte where that cannot end inside a character: repeated without a count, in front of
@@ -695,8 +710,13 @@ std::string GbkRegexSource(std::string_view pattern) {
             GoesOnOnlyBetweenCharacters(tokens, k + 2)) {
           out += t.text;
         } else {
-          out += std::string("(?:") + kAnyLead + kAnyByte + "|(?!" + kAnyLead + ")" + t.text + ")";
+          out += std::string("(?:") + kAnyLead + kAnyByte + "|(?!" + kAnyLead + ")";
+          out += t.text;
+          out += ")";
         }
+        break;
+      case Kind::kLiteral:
+        out += LiteralText(t, storage);
         break;
       default:
         out += t.text;

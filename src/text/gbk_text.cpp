@@ -76,15 +76,6 @@ inline std::size_t FindIndex(std::string_view text, std::string_view part, std::
 
 }  // namespace
 
-// A byte that is no lead byte is always followed by a character start (it is a one-byte character or the
-// second byte of a pair), so only the run of lead bytes just before p matters: p starts a character when that
-// run has even length.
-bool IsCharStart(std::string_view text, std::size_t known, std::size_t p) {
-  std::size_t q = p;
-  while (q > known && IsLead(static_cast<unsigned char>(text[q - 1]))) --q;
-  return ((p - q) & 1u) == 0;
-}
-
 Pos Find(std::string_view text, std::string_view part, Pos start, bool caseFree) {
   const std::size_t from = start < 1 ? 0 : static_cast<std::size_t>(start - 1);
   if (from >= text.size()) return kNotFound;

@@ -23,8 +23,14 @@ inline std::size_t GbkCharLength(std::string_view text, std::size_t i) {
 }
 
 // Whether 0-based index p (0..size) begins a character or is the end, given that index `known` <= p begins
-// one. Looks back only over the lead-range bytes just before p.
-bool IsCharStart(std::string_view text, std::size_t known, std::size_t p);
+// one. A byte that is no lead byte is always followed by a character start (it is a one-byte character or the
+// second byte of a pair), so only the run of lead bytes just before p matters: p starts a character when
+// that run has even length.
+inline bool IsCharStart(std::string_view text, std::size_t known, std::size_t p) {
+  std::size_t q = p;
+  while (q > known && IsGbkLead(static_cast<unsigned char>(text[q - 1]))) --q;
+  return ((p - q) & 1u) == 0;
+}
 
 // A 1-based byte position, or -1 for "not found".
 using Pos = std::ptrdiff_t;

@@ -60,6 +60,7 @@ class OptionsWindow final : public QDialog {
   SchemeList& List() const { return *list_; }
   SchemeEditor& Editor() const { return *editor_; }
   AdvancedTab& Advanced() const { return *advanced_; }
+  ImportCommand& Import() const { return *import_; }
   BackupCommand& Backup() const { return *backup_; }
 
  protected:

@@ -229,8 +229,8 @@ class SchemeTransferTest : public QObject {
                  QStringLiteral("新方案，添加"), QStringLiteral("已有相同方案（编号 1），跳过"),
                  QStringLiteral("新方案，添加"), QStringLiteral("已有相同方案（编号 1），仍然添加")}));
     QCOMPARE(f.Messages(), QStringList{QStringLiteral(
-                               "导入了 2 个方案，跳过 1 个。\n新增类别：杂谈\n新方案不默认勾选；主窗口 "
-                               "刷新方案列表 后即可监控。")});
+                               "导入了 2 个方案，跳过 1 个。\n新增类别：杂谈\n新方案不默认勾选；"
+                               "已列入主窗口的方案树，勾选后即可监控。")});
     // The list, the settings file and both category boxes know of the new schemes and the new category.
     QCOMPARE(f.List().topLevelItemCount(), 3);
     QCOMPARE(f.List().topLevelItem(1)->text(3), QStringLiteral("乙"));

@@ -136,7 +136,7 @@ void ImportCommand::Import(SchemeFileLoad load) {
     text += QStringLiteral("\n文件中没有类别的方案放入了第一个类别「") + FromGbk(outcome.categories.front()) +
             QStringLiteral("」：") + names.join(QStringLiteral("、"));
   }
-  text += QStringLiteral("\n新方案不默认勾选；主窗口 刷新方案列表 后即可监控。");
+  text += QStringLiteral("\n新方案不默认勾选；已列入主窗口的方案树，勾选后即可监控。");
   ShowMessage(window_, text, QStringLiteral("导入成功"), MessageIcon::Information);
 }
 

@@ -88,6 +88,9 @@ bool MakePrivate(Connection& connection) {
   return ::chmod(file.c_str(), status.st_mode & 0700) == 0;
 }
 
+// Pieces of an address shorter than this are words of the service ("send", "hook"), not keys.
+constexpr std::size_t kShortestHidden = 6;
+
 constexpr std::string_view kSelect = "select id,kind,name,config,enabled,watched_only from push_channels";
 
 }  // namespace
@@ -198,9 +201,18 @@ std::vector<std::string> ChannelSecrets(const PushChannel& channel) {
     secrets.push_back(value);
     // The GBK form is what a text of the core would hold.
     secrets.push_back(Utf8ToGbk(value));
-    // An address's key sits after its preset part (the access token of a robot's address).
-    if (!field.preset.empty() && value.size() > field.preset.size() && value.starts_with(field.preset)) {
-      secrets.push_back(value.substr(field.preset.size()));
+    // A secret address carries its key in its path or query, and a service may echo the key alone: every
+    // longer piece after the host is hidden too.
+    const std::size_t scheme = value.find("://");
+    if (scheme == std::string::npos) continue;
+    const std::size_t path = value.find('/', scheme + 3);
+    if (path == std::string::npos) continue;
+    std::size_t start = path + 1;
+    for (std::size_t end = start; end <= value.size(); ++end) {
+      if (end < value.size() && std::string_view("/?&=#").find(value[end]) == std::string_view::npos)
+        continue;
+      if (end - start >= kShortestHidden) secrets.push_back(value.substr(start, end - start));
+      start = end + 1;
     }
   }
   return secrets;

@@ -58,8 +58,8 @@ bool DeletePushChannel(Connection& connection, int id, std::string& error);
 // One config field as text (numbers as decimals); "" when missing.
 std::string ConfigText(const std::string& config, std::string_view key);
 
-// The secrets of the channel's config (the values of its secret fields, and any key or token an address
-// carries in its query or path is covered by the address itself being secret when the kind says so).
+// The texts of the channel's config that must never be shown: the values of its secret fields and, for a
+// secret address, the longer pieces of its path and query, where services keep their keys.
 std::vector<std::string> ChannelSecrets(const PushChannel& channel);
 // text with every secret replaced by "***".
 std::string HideSecrets(std::string text, const std::vector<std::string>& secrets);

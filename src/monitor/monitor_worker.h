@@ -26,9 +26,9 @@ class SitePauses;
 class StatusLog;
 
 // What a worker collects, and whether it repeats.
-inline constexpr int kPassUnchecked = 0;  // one pass over the schemes whose box is not checked
-inline constexpr int kPassMonitoring = 1; // cycles over the checked schemes
-inline constexpr int kPassAll = 2;        // one pass over every scheme
+inline constexpr int kPassUnchecked = 0;   // one pass over the schemes whose box is not checked
+inline constexpr int kPassMonitoring = 1;  // cycles over the checked schemes
+inline constexpr int kPassAll = 2;         // one pass over every scheme
 
 // One item of the category tree, as the worker's queue is built from it.
 struct TreeItem {
@@ -72,6 +72,9 @@ struct MonitorContext {
   std::function<void(int id)> healthChanged{};
   // The keyword lists of every scheme, read as each round starts (a scheme's own come from the cache).
   std::function<KeywordLists()> everyoneKeywords{};
+  // Set when the program pushes to channels: an article that alerts is queued with its insert while any
+  // channel is on, the pass's end turns the queue into the channels' messages, and this wakes the sender.
+  std::function<void()> pushWake{};
 };
 
 // Runs the worker on the calling thread until its pass ends or, for kPassMonitoring, until stop. A stop

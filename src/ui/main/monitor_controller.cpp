@@ -124,6 +124,7 @@ MonitorController::Worker* MonitorController::Start(int passKind, std::int32_t i
       QMetaObject::invokeMethod(this, [this, id] { emit schemeHealthChanged(id); }, Qt::QueuedConnection);
     };
     context.everyoneKeywords = everyoneKeywords_;
+    context.pushWake = pushWake_;
     RunMonitorWorker(passKind, queue, intervalMs, context, raw->stop.get_token());
     raw->ended.store(true);
     QMetaObject::invokeMethod(

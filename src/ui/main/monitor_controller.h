@@ -72,6 +72,8 @@ class MonitorController final : public QObject {
   void StopAll();
   // Where each round reads the keyword lists of every scheme; called on the workers' threads.
   void SetEveryoneKeywords(std::function<KeywordLists()> read) { everyoneKeywords_ = std::move(read); }
+  // Wakes the push sender after a pass queued messages; called on the workers' threads.
+  void SetPushWake(std::function<void()> wake) { pushWake_ = std::move(wake); }
 
  signals:
   // A worker has recorded a check of the scheme (or skipped it for its site's pause).
@@ -93,6 +95,7 @@ class MonitorController final : public QObject {
   HealthBook& health_;
   MonitorTiming timing_;
   std::function<KeywordLists()> everyoneKeywords_;
+  std::function<void()> pushWake_;
   QWidget* window_;
   SchemeLocks locks_;
   CompletedSchemes completed_;

@@ -179,6 +179,12 @@ bool DeletePushChannel(Connection& connection, int id, std::string& error) {
   return ExecuteAtomically(connection, statements, error);
 }
 
+std::string MakeConfig(const std::map<std::string, std::string>& fields) {
+  nlohmann::json config = nlohmann::json::object();
+  for (const auto& [key, value] : fields) config[key] = value;
+  return config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string ConfigText(const std::string& config, std::string_view key) {
   const nlohmann::json parsed = nlohmann::json::parse(config, nullptr, false);
   if (!parsed.is_object()) return {};

@@ -3,6 +3,7 @@
 // first needed; its kind names the service and its config is a UTF-8 JSON object of that kind's fields
 // (addresses, keys, passwords). Names and captions are GBK like every text of the core.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ std::optional<PushChannel> ReadPushChannel(Connection& connection, int id);
 // holds secrets. error receives why it failed.
 bool SavePushChannel(Connection& connection, PushChannel& channel, std::string& error);
 bool DeletePushChannel(Connection& connection, int id, std::string& error);
+
+// A config object of the fields given as key and UTF-8 text.
+std::string MakeConfig(const std::map<std::string, std::string>& fields);
 
 // One config field as text (numbers as decimals); "" when missing.
 std::string ConfigText(const std::string& config, std::string_view key);

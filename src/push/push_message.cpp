@@ -13,6 +13,9 @@ std::string ArticleLine(const PushArticle& article) {
   return line;
 }
 
+// The article's address on a line of its own; nothing for an article without one (a test push's).
+std::string Address(const PushArticle& article) { return article.url.empty() ? "" : "\n" + article.url; }
+
 std::string MoreLine(int more) { return "……还有 " + std::to_string(more) + " 篇"; }
 
 }  // namespace
@@ -92,7 +95,7 @@ std::string PushBody(const PushMessage& message, TextLimit limit) {
   std::string body;
   int shown = 0;
   for (const PushArticle& article : message.listed) {
-    const std::string entry = (body.empty() ? "" : "\n") + ArticleLine(article) + "\n" + article.url;
+    const std::string entry = (body.empty() ? "" : "\n") + ArticleLine(article) + Address(article);
     const int moreAfter = message.count - shown - 1;
     const std::string tail = moreAfter > 0 ? "\n" + MoreLine(moreAfter) : "";
     if (fits(body + entry + tail)) {
@@ -106,10 +109,10 @@ std::string PushBody(const PushMessage& message, TextLimit limit) {
       const std::string tail1 = message.count > 1 ? "\n" + MoreLine(message.count - 1) : "";
       PushArticle shortened = article;
       shortened.title = "…";
-      const std::size_t rest = TextSize(ArticleLine(shortened) + "\n" + article.url + tail1, limit);
+      const std::size_t rest = TextSize(ArticleLine(shortened) + Address(article) + tail1, limit);
       if (limit.units > rest) {
         shortened.title = CutText(article.title, limit.units - rest, limit) + "…";
-        body = ArticleLine(shortened) + "\n" + article.url;
+        body = ArticleLine(shortened) + Address(article);
         ++shown;
       }
     }

@@ -53,7 +53,7 @@ class OptionsWindow final : public QDialog {
   static constexpr int kHeight = 458;
   enum Tab { kSchemeListTab, kEditorTab, kAdvancedTab, kPushTab };
 
-  // Tabs past the last select the last.
+  // Tabs past 高级设置 select 高级设置; 推送 is chosen by hand.
   OptionsWindow(OptionsContext context, int tab, QWidget* parent = nullptr);
   ~OptionsWindow() override;
 

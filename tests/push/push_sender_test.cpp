@@ -38,7 +38,9 @@ class PushSenderTest : public test::DatabaseTest {
           main_, "insert into info(planname,planid,title,url,other,addtime,issoucang) values('bbs',1,'" +
                      title + "','http://bbs.example/" + title + "','','',0);" + QueueArticleStatement("")));
     }
-    if (fold) ASSERT_GE(FoldQueue(main_, NowMs()), 1);
+    if (fold) {
+      ASSERT_GE(FoldQueue(main_, NowMs()), 1);
+    }
   }
 
   static std::int64_t NowMs() {

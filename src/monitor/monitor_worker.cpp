@@ -11,6 +11,7 @@
 #include "monitor/scheme_locks.h"
 #include "monitor/site_pauses.h"
 #include "notify/pending_news.h"
+#include "push/push_outbox.h"
 #include "storage/database_busy.h"
 #include "storage/keyword_marks.h"
 #include "storage/scheme_cache.h"
@@ -105,27 +106,64 @@ bool ReadyToMark(MonitorContext& context, const std::stop_token& stop) {
   return guard.held() && EnsureKeywordMarks(context.main);
 }
 
-// Sets the round up to judge each new article by the keywords as they stand now; a round without any
-// keyword judges nothing and stores as it always has.
-void JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, MonitorContext& context,
+// Whether this round queues its alerting articles for the push channels: the program pushes, a channel is
+// on and the tables are there or have just been made.
+bool ReadyToPush(MonitorContext& context, const std::stop_token& stop) {
+  if (!context.pushWake) return false;
+  BusyGuard guard(context.busy, kBusyPollMs, stop);
+  return guard.held() && AnyPushChannelOn(context.main) && EnsurePushTables(context.main);
+}
+
+// Sets the round up to judge each new article by the keywords as they stand now and to queue those that
+// alert for pushing; a round without either judges nothing and stores as it always has. True when the
+// round pushes.
+bool JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, MonitorContext& context,
                      CollectContext& collect, const std::stop_token& stop) {
   collect.judgeArticle = nullptr;
   keywords.BeginRound(context.everyoneKeywords ? context.everyoneKeywords() : KeywordLists{});
-  if (!AnyKeywords(queue, keywords, context.cache)) return;
-  const bool record = ReadyToMark(context, stop);
-  collect.judgeArticle = [&keywords, record](int id, const std::string& title) {
-    KeywordVerdict verdict = keywords.Judge(id, title);
-    ArticleVerdict article{verdict.alerts, std::move(verdict.keyword), {}};
-    if (record) article.markStatement = KeywordMarkStatement(verdict.mark, article.keyword);
+  const bool judge = AnyKeywords(queue, keywords, context.cache);
+  const bool push = ReadyToPush(context, stop);
+  if (!judge && !push) return false;
+  const bool record = judge && ReadyToMark(context, stop);
+  collect.judgeArticle = [&keywords, judge, record, push](int id, const std::string& title) {
+    ArticleVerdict article;
+    if (judge) {
+      KeywordVerdict verdict = keywords.Judge(id, title);
+      article = {verdict.alerts, std::move(verdict.keyword), {}};
+      if (record) article.markStatement = KeywordMarkStatement(verdict.mark, article.keyword);
+    }
+    // The push goes out for the articles the alert names. Its entry comes last: the mark before it takes
+    // the article's id from the insert, and a mark's table keeps that id where the queue's would move it.
+    if (push && article.alerts) {
+      if (!article.markStatement.empty()) article.markStatement += ";";
+      article.markStatement += QueueArticleStatement(article.keyword);
+    }
     return article;
   };
+  return push;
+}
+
+// The pass's articles become the channels' messages before anything is sent; the sender is then woken. A
+// queue the database refuses stays for the next pass's end or the next start.
+void EndPushRound(MonitorContext& context, const std::stop_token& stop) {
+  {
+    BusyGuard guard(context.busy, kBusyPollMs, stop);
+    if (!guard.held()) return;
+    std::string error;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    if (FoldQueue(context.main, std::chrono::duration_cast<std::chrono::milliseconds>(now).count(), &error) <
+        0) {
+      context.log.AppendStatusLine(QW_GBK("\r\n推送消息未能写入数据库，下轮再试：") + error);
+    }
+  }
+  context.pushWake();
 }
 
 // One pass over the queue, its pages fetched ahead; each scheme is judged in queue order as the serial form
 // would. False when stopped.
 bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, CollectContext& collect,
                   KeywordJudge& keywords, std::stop_token stop) {
-  JudgeByKeywords(queue, keywords, context, collect, stop);
+  const bool push = JudgeByKeywords(queue, keywords, context, collect, stop);
   // No engine process outlives the pass: the renderer ends when it does, after the fetches that use it.
   RenderSession renderer(context.render, stop);
   collect.renderer = &renderer;
@@ -161,6 +199,7 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
     if (outcome.judged) Tell(id, outcome, context);
   }
   SaveHealth(context, stop);
+  if (push) EndPushRound(context, stop);
   return true;
 }
 

@@ -26,9 +26,9 @@ class SitePauses;
 class StatusLog;
 
 // What a worker collects, and whether it repeats.
-inline constexpr int kPassUnchecked = 0;  // one pass over the schemes whose box is not checked
-inline constexpr int kPassMonitoring = 1; // cycles over the checked schemes
-inline constexpr int kPassAll = 2;        // one pass over every scheme
+inline constexpr int kPassUnchecked = 0;   // one pass over the schemes whose box is not checked
+inline constexpr int kPassMonitoring = 1;  // cycles over the checked schemes
+inline constexpr int kPassAll = 2;         // one pass over every scheme
 
 // One item of the category tree, as the worker's queue is built from it.
 struct TreeItem {
@@ -83,6 +83,9 @@ struct MonitorContext {
   // schemes saved, copied or deleted meanwhile are loaded here and may change the queue. False when the
   // worker was stopped while it asked.
   std::function<bool(std::vector<int>& queue, std::stop_token stop)> beforeRound{};
+  // Set when the program pushes to channels: an article that alerts is queued with its insert while any
+  // channel is on, the pass's end turns the queue into the channels' messages, and this wakes the sender.
+  std::function<void()> pushWake{};
 };
 
 // Runs the worker on the calling thread until its pass ends or, for kPassMonitoring, until stop. A stop

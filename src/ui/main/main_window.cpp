@@ -89,6 +89,7 @@ MainWindow::~MainWindow() {
   // The workers end before anything they write to; the page view goes before the window's children, and the
   // icon leaves the tray.
   monitor_.reset();
+  push_.reset();
   // What the last rounds changed in the schemes' health, the times of the last checks included.
   if (storage_.mainConnection.IsOpen()) health_.Save(storage_.mainConnection, true);
   homepage_->Close();
@@ -267,6 +268,9 @@ void MainWindow::Start() {
   if (OpenMainDatabase()) {
     // What earlier runs found of each scheme, before the tree shows it.
     health_.Load(storage_.mainConnection);
+    // The sender delivers what earlier runs left waiting, and what the rounds add.
+    push_ = std::make_unique<PushOutlet>(databasePath_, *status_);
+    monitor_->SetPushWake([push = push_.get()] { push->Wake(); });
   } else {
     ShowMessage(this, QStringLiteral("数据库打开失败！"));
     run_->setEnabled(false);

@@ -18,6 +18,7 @@
 #include "ui/main/helper_homepage_view.h"
 #include "ui/main/homepage_view.h"
 #include "ui/main/monitor_controller.h"
+#include "ui/main/push_outlet.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/web_address.h"
 #include "ui/notify/desktop_notifier.h"
@@ -147,6 +148,8 @@ class MainWindow final : public QWidget {
   SettingsMenu* menu_ = nullptr;
   Alert* alert_ = nullptr;
   std::unique_ptr<MonitorController> monitor_;
+  // Delivers the push channels' messages; made once the database is open.
+  std::unique_ptr<PushOutlet> push_;
   QToolButton* collectAll_ = nullptr;  // 超级按钮1
   QToolButton* settingsButton_ = nullptr;
   QToolButton* allArticles_ = nullptr;

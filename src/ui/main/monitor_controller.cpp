@@ -161,6 +161,7 @@ MonitorController::Worker* MonitorController::Start(int passKind, std::int32_t i
         return true;
       };
     }
+    context.pushWake = pushWake_;
     RunMonitorWorker(passKind, queue, intervalMs, context, raw->stop.get_token());
     raw->ended.store(true);
     QMetaObject::invokeMethod(

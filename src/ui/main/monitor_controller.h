@@ -77,6 +77,8 @@ class MonitorController final : public QObject {
   // reads the cache; otherwise the tree shows the changes as waiting, and they are loaded at the start of
   // the next monitoring round or when the last worker has ended, whichever comes first.
   void ReloadSchemes();
+  // Wakes the push sender after a pass queued messages; called on the workers' threads.
+  void SetPushWake(std::function<void()> wake) { pushWake_ = std::move(wake); }
 
  signals:
   // A worker has recorded a check of the scheme (or skipped it for its site's pause).
@@ -103,6 +105,7 @@ class MonitorController final : public QObject {
   HealthBook& health_;
   MonitorTiming timing_;
   std::function<KeywordLists()> everyoneKeywords_;
+  std::function<void()> pushWake_;
   QWidget* window_;
   SchemeLocks locks_;
   CompletedSchemes completed_;

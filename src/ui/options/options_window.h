@@ -1,6 +1,6 @@
 #pragma once
-// The options window, 选项: a modal shell over three tabs, 方案列表 (the scheme list), 方案操作 (the scheme
-// editor and its rule tester) and 高级设置 (categories and SQL). It is created afresh at every opening and
+// The options window, 选项: a modal shell over four tabs, 方案列表 (the scheme list), 方案操作 (the scheme
+// editor and its rule tester), 高级设置 (categories and SQL) and 推送 (the push channels). It is created afresh at every opening and
 // works on its own database connection; nothing it saves reaches the main window before that window's next
 // refresh.
 
@@ -25,6 +25,7 @@ class AdvancedTab;
 class BackupCommand;
 class ExportCommand;
 class ImportCommand;
+class PushTab;
 class SchemeEditor;
 class SchemeList;
 
@@ -50,9 +51,9 @@ class OptionsWindow final : public QDialog {
  public:
   static constexpr int kWidth = 724;
   static constexpr int kHeight = 458;
-  enum Tab { kSchemeListTab, kEditorTab, kAdvancedTab };
+  enum Tab { kSchemeListTab, kEditorTab, kAdvancedTab, kPushTab };
 
-  // Tabs past the last select the last.
+  // Tabs past 高级设置 select 高级设置; 推送 is chosen by hand.
   OptionsWindow(OptionsContext context, int tab, QWidget* parent = nullptr);
   ~OptionsWindow() override;
 
@@ -61,6 +62,7 @@ class OptionsWindow final : public QDialog {
   SchemeEditor& Editor() const { return *editor_; }
   AdvancedTab& Advanced() const { return *advanced_; }
   ImportCommand& Import() const { return *import_; }
+  PushTab& Push() const { return *push_; }
   BackupCommand& Backup() const { return *backup_; }
 
  protected:
@@ -72,6 +74,7 @@ class OptionsWindow final : public QDialog {
   SchemeList* list_;
   SchemeEditor* editor_;
   AdvancedTab* advanced_;
+  PushTab* push_;
   ExportCommand* export_;
   ImportCommand* import_;
   BackupCommand* backup_;

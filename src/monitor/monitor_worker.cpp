@@ -96,6 +96,12 @@ bool ReadyToMark(MonitorContext& context, const std::stop_token& stop) {
   return guard.held() && EnsureKeywordMarks(context.main);
 }
 
+// Removes marks of articles deleted since, before this round stores articles under their ids.
+void ForgetGoneMarks(MonitorContext& context, const std::stop_token& stop) {
+  BusyGuard guard(context.busy, kBusyPollMs, stop);
+  if (guard.held()) ForgetMarksOfGoneArticles(context.main);
+}
+
 // Sets the round up to judge each new article by the keywords as they stand now; a round without any
 // keyword judges nothing and stores as it always has.
 void JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, MonitorContext& context,
@@ -116,6 +122,7 @@ void JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, Moni
 // would. False when stopped.
 bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, CollectContext& collect,
                   KeywordJudge& keywords, std::stop_token stop) {
+  ForgetGoneMarks(context, stop);
   JudgeByKeywords(queue, keywords, context, collect, stop);
   // No engine process outlives the pass: the renderer ends when it does, after the fetches that use it.
   RenderSession renderer(context.render, stop);

@@ -106,6 +106,12 @@ bool ReadyToMark(MonitorContext& context, const std::stop_token& stop) {
   return guard.held() && EnsureKeywordMarks(context.main);
 }
 
+// Removes marks of articles deleted since, before this round stores articles under their ids.
+void ForgetGoneMarks(MonitorContext& context, const std::stop_token& stop) {
+  BusyGuard guard(context.busy, kBusyPollMs, stop);
+  if (guard.held()) ForgetMarksOfGoneArticles(context.main);
+}
+
 // Whether this round queues its alerting articles for the push channels: the program pushes, a channel is
 // on and the tables are there or have just been made.
 bool ReadyToPush(MonitorContext& context, const std::stop_token& stop) {
@@ -163,6 +169,7 @@ void EndPushRound(MonitorContext& context, const std::stop_token& stop) {
 // would. False when stopped.
 bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, CollectContext& collect,
                   KeywordJudge& keywords, std::stop_token stop) {
+  ForgetGoneMarks(context, stop);
   const bool push = JudgeByKeywords(queue, keywords, context, collect, stop);
   // No engine process outlives the pass: the renderer ends when it does, after the fetches that use it.
   RenderSession renderer(context.render, stop);

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "health/health_book.h"
 #include "schemes/scheme_file.h"
 #include "storage/database.h"
 #include "storage/scheme_options.h"
@@ -67,6 +68,8 @@ bool StoreSchemes(Connection& connection, const std::vector<const SchemeRecord*>
     if (stored && (!scheme->options.empty() || HasSchemeOptionsTable(connection))) {
       stored = Execute(connection, SchemeOptionsStatement(id, scheme->options), error);
     }
+    // Nor is the health such a scheme left.
+    if (stored) stored = ForgetSchemeHealth(connection, id, error);
     if (!stored) {
       Execute(connection, "rollback");
       ids.clear();

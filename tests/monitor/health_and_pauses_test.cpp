@@ -128,9 +128,9 @@ TEST_F(HealthAndPausesTest, AFailingSchemeIsToldOnceWhenItTurnsAndOnceWhenItReco
     EXPECT_EQ(health_.Of(3).failures, pass);
   }
   EXPECT_EQ(changed_, (std::vector<int>{3, 3, 3, 3}));
-  // Kept at the end of the pass that turned it: a restart knows the scheme is failing. The fourth failure
-  // of the same kind waits.
-  EXPECT_EQ(Query(db_, "select failures from scheme_state where id=3").Cell(0, 0), "3");
+  // Kept at the end of each pass: a restart knows how many checks in a row failed, the fourth of the same
+  // kind included.
+  EXPECT_EQ(Query(db_, "select failures from scheme_state where id=3").Cell(0, 0), "4");
 
   boards_.SetStatus(1, 200);
   boards_.SetArticles(1, {{2, Utf8ToGbk("新帖")}});

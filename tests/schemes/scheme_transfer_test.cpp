@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "health/health_book.h"
 #include "schemes/scheme_export.h"
 #include "schemes/scheme_file.h"
 #include "schemes/scheme_import.h"
@@ -305,11 +306,16 @@ TEST_F(SchemeTransferTest, AFileWithoutOptionsLeavesADatabaseWithoutTheirTable) 
   ASSERT_TRUE(ImportAll(Export(main_, settings_), other_, otherSettings_).ok);
   EXPECT_EQ(Query(other_, "select count(*) from sqlite_master where name='scheme_options'").Cell(0, 0), "0");
 
-  // Options an older deleted scheme left under the id the import is given are not the imported scheme's.
+  // Options and health an older deleted scheme left under the id the import is given are not the imported
+  // scheme's.
   ASSERT_TRUE(SaveSchemeOptions(other_, 2, {{"render", "1"}}));
+  HealthBook left;
+  left.Record(2, {"HTTP 500", true, 0}, "t1");
+  ASSERT_TRUE(left.Save(other_, true));
   ASSERT_TRUE(ImportAll(Export(main_, settings_), other_, otherSettings_).ok);
   EXPECT_EQ(Query(other_, "select max(id) from rule").Cell(0, 0), "2");
   EXPECT_TRUE(ReadAllSchemeOptions(other_).empty());
+  EXPECT_EQ(Query(other_, "select count(*) from scheme_state").Cell(0, 0), "0");
 }
 
 TEST_F(SchemeTransferTest, ARefusalOfTheDatabaseStoresNothingAndPutsTheCategoriesBack) {

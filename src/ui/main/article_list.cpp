@@ -121,6 +121,8 @@ void ArticleList::ListArticles(int view) {
       QTimer::singleShot(kBusyPollMs, this, [this, view] { ListArticles(view); });
       return;
     }
+    // Marks of articles deleted since are not the articles' stored next under their ids.
+    ForgetMarksOfGoneArticles(main_);
     table = Query(main_, statement);
     std::vector<std::string> ids;
     ids.reserve(table.rows.size());

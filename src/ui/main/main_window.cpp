@@ -11,7 +11,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "keywords/global_keywords.h"
 #include "storage/storage.h"
@@ -76,7 +79,7 @@ MainWindow::MainWindow(Storage& storage, std::filesystem::path programDirectory,
                         OptionsContext{storage_, databasePath_, settings_, *sql_,
                                        [this](const QString& address) { OpenWebAddress(address); },
                                        seams_.timing.fetchLimits, [this] { SchemesChangedInOptions(); },
-                                       seams_.timing.render},
+                                       seams_.timing.render, [this](int id) { SchemeGone(id); }},
                         tab);
     };
   }
@@ -87,13 +90,38 @@ MainWindow::MainWindow(Storage& storage, std::filesystem::path programDirectory,
 
 MainWindow::~MainWindow() {
   // The workers end before anything they write to; the page view goes before the window's children, and the
-  // icon leaves the tray.
+  // icon leaves the tray. What the workers finished is saved before the program may have to leave without
+  // one that does not end in time.
+  monitor_->EndWorkers();
+  SaveHealthOnExit();
   monitor_.reset();
   push_.reset();
-  // What the last rounds changed in the schemes' health, the times of the last checks included.
-  if (storage_.mainConnection.IsOpen()) health_.Save(storage_.mainConnection, true);
   homepage_->Close();
   tray_->Remove();
+}
+
+void MainWindow::SaveHealthOnExit() {
+  if (!storage_.mainConnection.IsOpen()) return;
+  // A worker that has not ended may hold the busy flag for the statement it is in, which ends promptly once
+  // the worker is stopped. The wait for the flag is bounded, so that a worker that keeps it costs the save,
+  // never the exit.
+  const auto deadline = std::chrono::steady_clock::now() + kEndingGrace;
+  while (!storage_.busy.TryAcquire()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::fputs("quillwatch: the database stayed busy; the schemes' health was not saved\n", stderr);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // What the last rounds changed in the schemes' health, the times of the last checks included.
+  health_.Save(storage_.mainConnection, true);
+  storage_.busy.Release();
+}
+
+void MainWindow::SchemeGone(int id) {
+  health_.Forget(id);
+  MarkSchemeHealth(*tree_, health_, id);
+  RefreshStartPageSoon();
 }
 
 void MainWindow::BuildControls() {

@@ -124,6 +124,10 @@ class MainWindow final : public QWidget {
   bool OpenMainDatabase();
   // The start page, made anew a moment after the schemes' health changed, once for a burst of changes.
   void RefreshStartPageSoon();
+  // Writes the schemes' health on the way out, the workers asked to end.
+  void SaveHealthOnExit();
+  // The options window deleted the scheme, or gave its id to an imported one: its health goes.
+  void SchemeGone(int id);
   void PopUpMenu();
 
   Storage& storage_;

@@ -23,8 +23,6 @@ namespace qw::ui {
 namespace {
 
 constexpr std::int32_t kLowestFrequency = 10;
-// Ending the program waits this long for its workers.
-constexpr std::chrono::milliseconds kEndingGrace{1000};
 
 }  // namespace
 
@@ -67,20 +65,30 @@ MonitorController::MonitorController(Storage& storage, CategoryTree& tree, QPush
 }
 
 MonitorController::~MonitorController() {
+  if (!EndWorkers()) {
+    if (timing_.leaveWithoutWorkers) {
+      timing_.leaveWithoutWorkers();
+    } else {
+      LeaveWithoutWorkers();
+    }
+  }
+  for (const auto& worker : workers_) worker->thread.join();
+}
+
+bool MonitorController::EndWorkers() {
   StopAll();
-  const auto deadline = std::chrono::steady_clock::now() + kEndingGrace;
+  if (!endingDeadline_) endingDeadline_ = std::chrono::steady_clock::now() + kEndingGrace;
   for (const auto& worker : workers_) {
-    while (!worker->ended.load() && std::chrono::steady_clock::now() < deadline) {
+    while (!worker->ended.load() && std::chrono::steady_clock::now() < *endingDeadline_) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!worker->ended.load()) {
-      // A worker deep in a wait that knows no stop: the process ends around it rather than hang. Nothing is
-      // lost; the database's journal keeps every statement whole.
-      std::fputs("quillwatch: a monitoring worker did not end in time; leaving without it\n", stderr);
-      std::_Exit(0);
-    }
-    worker->thread.join();
   }
+  return ActiveWorkers() == 0;
+}
+
+void LeaveWithoutWorkers() {
+  std::fputs("quillwatch: a monitoring worker did not end in time; leaving without it\n", stderr);
+  std::_Exit(0);
 }
 
 bool MonitorController::Running() const { return run_.text() == RunCaptionRunning(); }

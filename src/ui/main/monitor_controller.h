@@ -5,10 +5,12 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -46,7 +48,17 @@ struct MonitorTiming {
   FetchLimits fetchLimits{};
   // The renderer of schemes fetched through the browser (quillwatch-render beside the program by default).
   RenderSettings render{};
+  // What ending the program does about a worker that has not ended within kEndingGrace: by default it
+  // leaves the process at once (LeaveWithoutWorkers). Where it returns (a test's), the worker is waited for.
+  std::function<void()> leaveWithoutWorkers{};
 };
+
+// Ending the program waits this long for its workers.
+inline constexpr std::chrono::milliseconds kEndingGrace{1000};
+
+// Ends the process around a worker deep in a wait that knows no stop, rather than hang. Nothing is lost:
+// the database's journal keeps every statement whole.
+[[noreturn]] void LeaveWithoutWorkers();
 
 // The captions of 运行; which one it shows is whether monitoring runs.
 QString RunCaptionStopped();
@@ -58,7 +70,8 @@ class MonitorController final : public QObject {
  public:
   MonitorController(Storage& storage, CategoryTree& tree, QPushButton& run, QLineEdit& frequency,
                     StatusLog& log, Alert& alert, HealthBook& health, MonitorTiming timing, QWidget* window);
-  // Stops every worker and waits for them, a second at most.
+  // Stops every worker and waits for them until kEndingGrace has passed since the program began to end; a
+  // worker still running then is left behind with the process (leaveWithoutWorkers).
   ~MonitorController() override;
 
   // A click on 运行.
@@ -71,6 +84,9 @@ class MonitorController final : public QObject {
   int ActiveWorkers() const;
   // Asks every worker to end; none writes a line or runs a statement after this returns.
   void StopAll();
+  // The program ends: asks every worker to end and waits until they have, or until kEndingGrace has passed
+  // since the first call; true when none is running any more.
+  bool EndWorkers();
   // Where each round reads the keyword lists of every scheme; called on the workers' threads.
   void SetEveryoneKeywords(std::function<KeywordLists()> read) { everyoneKeywords_ = std::move(read); }
   // The schemes changed in the database: the tree loads them and the scheme cache with them when no worker
@@ -113,6 +129,7 @@ class MonitorController final : public QObject {
   SitePauses pauses_;
   std::list<std::unique_ptr<Worker>> workers_;
   Worker* monitoring_ = nullptr;
+  std::optional<std::chrono::steady_clock::time_point> endingDeadline_;
 };
 
 }  // namespace qw::ui

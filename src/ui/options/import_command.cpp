@@ -123,6 +123,7 @@ void ImportCommand::Import(SchemeFileLoad load) {
     Refuse(window_, FromGbk(outcome.error));
     return;
   }
+  emit schemesStored(outcome.ids);
   emit imported(outcome.addedCategories, outcome.categories);
   QString text = QStringLiteral("导入了 %1 个方案，跳过 %2 个。").arg(chosen).arg(add->size() - chosen);
   if (!outcome.addedCategories.empty()) {

@@ -41,6 +41,8 @@ class ImportCommand final : public QObject {
  signals:
   // Schemes were stored; categories (GBK) were added to the end of the list, which now holds all.
   void imported(const std::vector<std::string>& addedCategories, const std::vector<std::string>& categories);
+  // The ids the imported schemes were stored under, which may be ids of schemes deleted earlier.
+  void schemesStored(const std::vector<int>& ids);
 
  private:
   void ShowProgress(int percent);

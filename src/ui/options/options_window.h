@@ -43,6 +43,9 @@ struct OptionsContext {
   std::function<void()> schemesChanged{};
   // How the rule tester renders a scheme marked for the browser.
   RenderSettings render{};
+  // A scheme id no longer names the scheme the main window knew by it: the scheme was deleted here, or the
+  // id was given to an imported scheme.
+  std::function<void(int id)> schemeGone{};
 };
 
 class OptionsWindow final : public QDialog {

@@ -9,8 +9,8 @@
 #                         to 512 KiB of growth over 2,000 cycles once SQLite's caches are full, then the CPU of
 #                         a 60 s wait, then 100 rounds over ten schemes fetched through the browser, two broken
 #                         on purpose
-#   make fuzz             build the libFuzzer targets with clang and run each for FUZZ_SECONDS; a target's
-#                         fuzz/<target>.options ([libfuzzer] name = value lines) adds flags after the defaults
+#   make fuzz             build the libFuzzer targets with clang and run each for FUZZ_SECONDS within the
+#                         limits of FUZZ_LIMITS and fuzz/<target>.options (FUZZ_TARGETS="fuzz_text" picks some)
 #   make format           clang-format every source file
 #   make install          build, then install into PREFIX (default ~/.local): the program in
 #                         PREFIX/lib/quillwatch/ with a starter mavo.sdb unless one is there, a link in
@@ -35,6 +35,11 @@ BUILD_TARGETS := $(addprefix test_,$(TESTS))
 CTEST_ARGS += -L '^($(subst $(space),|,$(strip $(TESTS))))$$'
 endif
 FUZZ_SECONDS ?= 60
+# What one fuzz input may be and cost: inputs up to 1 MiB (a scheme file or a page that size already takes
+# the program seconds or hundreds of MB when a parse grows faster than its input), 5 s of run time, 1 GiB of
+# memory in all and 128 MiB in one allocation. A target's fuzz/<target>.options adds libFuzzer flags of its
+# own, one or more a line, after these; the later of two equal flags wins.
+FUZZ_LIMITS ?= -max_len=1048576 -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=128
 SOAK_CYCLES ?= 3000
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
@@ -75,14 +80,15 @@ soak: deps
 
 fuzz: deps
 	@CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_FUZZ=ON -DQW_TESTS=OFF >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz/fuzz_*; do \
-	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
+	@cmake --build build-fuzz -j $(JOBS) $(if $(FUZZ_TARGETS),--target $(FUZZ_TARGETS))
+	@for name in $(or $(FUZZ_TARGETS),$(notdir $(basename $(wildcard fuzz/fuzz_*.cpp)))); do \
+	  f=build-fuzz/fuzz/$$name; mkdir -p build-fuzz/corpus/$$name; \
 	  seeds=; [ -d fuzz/seeds/$$name ] && seeds=fuzz/seeds/$$name; \
-	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  own=; [ -f fuzz/$$name.options ] && own=$$(sed -n 's/^ *\([a-z_]*\) *= *\(.*\)$$/-\1=\2/p' fuzz/$$name.options); \
-	  if ! $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 -rss_limit_mb=4096 $$own \
-	      -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$name $$seeds >build-fuzz/$$name.log 2>&1; then \
+	  limits="$(FUZZ_LIMITS)"; \
+	  [ -f fuzz/$$name.options ] && limits="$$limits $$(sed -e 's/#.*//' fuzz/$$name.options | xargs)"; \
+	  echo "== $$name ($(FUZZ_SECONDS) s):$$limits"; \
+	  if ! $$f -max_total_time=$(FUZZ_SECONDS) $$limits -artifact_prefix=build-fuzz/$$name- \
+	      build-fuzz/corpus/$$name $$seeds >build-fuzz/$$name.log 2>&1; then \
 	    tail -n 40 build-fuzz/$$name.log; exit 1; fi; \
 	  grep -E '^(Done|#[0-9]+.*DONE)' build-fuzz/$$name.log; \
 	done

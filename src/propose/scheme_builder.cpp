@@ -100,10 +100,21 @@ bool LooksPinned(const PageModel& model, const Element& row) {
   const std::string_view source = model.Bytes(row.start, row.End());
   if (source.find(QW_GBK("置顶")) != std::string_view::npos) return true;
   if (hasWord(model.StartTag(row), kRowWords)) return true;
+  // A pin icon hidden in the row marks nothing: some engines put one in every row and show it on the pinned.
+  static const std::vector<std::string> kHiddenWords = {"hide", "hidden"};
+  const auto hidden = [&](std::string_view tag) {
+    if (hasWord(tag, kHiddenWords)) return true;
+    std::string squeezed;
+    for (const char c : tag) {
+      if (c != ' ' && c != '\t') squeezed += AsciiLower(c);
+    }
+    return squeezed.find("display:none") != std::string::npos;
+  };
   for (std::size_t at = source.find('<', 1); at != std::string_view::npos; at = source.find('<', at + 1)) {
     const std::size_t end = source.find('>', at);
     if (end == std::string_view::npos) break;
-    if (hasWord(source.substr(at + 1, end - at - 1), kInnerWords)) return true;
+    const std::string_view tag = source.substr(at + 1, end - at - 1);
+    if (hasWord(tag, kInnerWords) && !hidden(tag)) return true;
   }
   return false;
 }

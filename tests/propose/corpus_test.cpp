@@ -1,6 +1,6 @@
 // The proposal measured on list pages written after the markup of the engines people watch: the best
-// candidate's article addresses against those a reader of each page wants, and what a first monitoring pass
-// of that candidate stores against what the candidate shows.
+// candidate's articles against those a reader of each page wants, title and address, none missing and none
+// more, page by page; and what a first monitoring pass of each candidate stores against what it shows.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ struct CorpusPage {
   std::string name;
   std::string page;  // GBK, flattened, as the pass sees it
   std::string address;
-  std::set<std::string> wanted;  // UTF-8
+  std::vector<std::pair<std::string, std::string>> wanted;  // title and address, UTF-8, in page order
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -58,8 +58,8 @@ std::vector<CorpusPage> Corpus(const std::string& set) {
         p.address = line.substr(8);
       } else if (line.starts_with("encoding ")) {
         encoding = line.substr(9);
-      } else if (!line.empty()) {
-        p.wanted.insert(line);
+      } else if (const std::size_t tab = line.find('\t'); tab != std::string::npos) {
+        p.wanted.emplace_back(line.substr(tab + 1), line.substr(0, tab));
       }
     }
     std::filesystem::path html = entry.path();
@@ -71,6 +71,7 @@ std::vector<CorpusPage> Corpus(const std::string& set) {
   return pages;
 }
 
+// How well the addresses got match the addresses wanted.
 double F1(const std::set<std::string>& got, const std::set<std::string>& wanted) {
   std::size_t both = 0;
   for (const std::string& url : got) both += wanted.count(url);
@@ -78,12 +79,6 @@ double F1(const std::set<std::string>& got, const std::set<std::string>& wanted)
   const double precision = static_cast<double>(both) / static_cast<double>(got.size());
   const double recall = static_cast<double>(both) / static_cast<double>(wanted.size());
   return 2 * precision * recall / (precision + recall);
-}
-
-// A title is plain text when it is there and holds no markup.
-bool Plain(const std::string& title) {
-  return !title.empty() && title.find_first_of("<>") == std::string::npos &&
-         title.find_first_not_of(" \t\n") != std::string::npos;
 }
 
 // A first monitoring pass over pages already fetched: the pass's own judging and storing, over a database.
@@ -130,62 +125,73 @@ class FirstPass {
   int lastId_ = 0;
 };
 
+// The articles shown against those wanted, one by one in page order, with the first that differ named.
+testing::AssertionResult SameArticles(const std::vector<std::pair<std::string, std::string>>& shown,
+                                      const std::vector<std::pair<std::string, std::string>>& wanted) {
+  if (shown == wanted) return testing::AssertionSuccess();
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << shown.size() << " articles shown, " << wanted.size() << " wanted";
+  int named = 0;
+  for (std::size_t i = 0; i < std::max(shown.size(), wanted.size()) && named < 3; ++i) {
+    const auto at = [i](const auto& list) {
+      return i < list.size() ? list[i].first + " <" + list[i].second + ">" : std::string("(none)");
+    };
+    if (at(shown) == at(wanted)) continue;
+    ++named;
+    failure << "\n  article " << i + 1 << " shown:  " << at(shown) << "\n  article " << i + 1
+            << " wanted: " << at(wanted);
+  }
+  return failure;
+}
+
 struct Figures {
   int pages = 0;
-  int good = 0;  // best candidate F1 of 0.9 and above
+  int exact = 0;  // the best candidate shows just the articles wanted, titles and addresses
   double sumF1 = 0;
-  int titles = 0;
-  int plainTitles = 0;
 };
 
+// Measures a set, and fails on each page whose best candidate misses an article wanted, shows one more, or
+// shows one with another title or address.
 Figures Measure(const std::string& set) {
   Figures f;
   FirstPass pass;
   for (const CorpusPage& p : Corpus(set)) {
+    SCOPED_TRACE(set + "/" + p.name);
     const propose::Proposals proposals = propose::ProposeSchemes(p.page, Utf8ToGbk(p.address));
-    std::set<std::string> got;
+    std::vector<std::pair<std::string, std::string>> shown;
     if (!proposals.candidates.empty()) {
-      const propose::ProposedScheme& best = proposals.candidates.front();
-      for (const propose::ProposedArticle& a : best.articles) {
-        got.insert(GbkToUtf8(a.url));
-        ++f.titles;
-        f.plainTitles += Plain(a.title) ? 1 : 0;
+      for (const propose::ProposedArticle& a : proposals.candidates.front().articles) {
+        shown.emplace_back(GbkToUtf8(a.title), GbkToUtf8(a.url));
       }
       // Every candidate shows what the pass would store, no more and no less.
       for (const propose::ProposedScheme& c : proposals.candidates) {
-        std::set<std::pair<std::string, std::string>> shown;
-        for (const propose::ProposedArticle& a : c.articles) shown.emplace(a.title, a.url);
-        EXPECT_EQ(shown.size(), c.articles.size()) << p.name;
-        EXPECT_EQ(pass.Stored(c, p.page), shown) << p.name << " " << c.regular;
+        std::set<std::pair<std::string, std::string>> articles;
+        for (const propose::ProposedArticle& a : c.articles) articles.emplace(a.title, a.url);
+        EXPECT_EQ(articles.size(), c.articles.size()) << c.regular;
+        EXPECT_EQ(pass.Stored(c, p.page), articles) << c.regular;
       }
     }
-    const double f1 = F1(got, p.wanted);
-    std::printf("  %-28s F1 %.2f (%zu of %zu wanted)\n", p.name.c_str(), f1, got.size(), p.wanted.size());
+    EXPECT_TRUE(SameArticles(shown, p.wanted));
+    std::set<std::string> got;
+    std::set<std::string> wanted;
+    for (const auto& [title, url] : shown) got.insert(url);
+    for (const auto& [title, url] : p.wanted) wanted.insert(url);
+    const double f1 = F1(got, wanted);
+    std::printf("  %-28s F1 %.2f (%zu shown, %zu wanted)\n", p.name.c_str(), f1, shown.size(),
+                p.wanted.size());
     ++f.pages;
     f.sumF1 += f1;
-    f.good += f1 >= 0.9 ? 1 : 0;
+    f.exact += shown == p.wanted ? 1 : 0;
   }
-  std::printf("%s: %d pages, %d with F1 >= 0.9 (%.0f %%), mean F1 %.3f, plain titles %d of %d (%.1f %%)\n",
-              set.c_str(), f.pages, f.good, 100.0 * f.good / std::max(1, f.pages), f.sumF1 / std::max(1, f.pages),
-              f.plainTitles, f.titles, 100.0 * f.plainTitles / std::max(1, f.titles));
+  std::printf("%s: %d pages, %d shown exactly, mean address F1 %.3f\n", set.c_str(), f.pages, f.exact,
+              f.sumF1 / std::max(1, f.pages));
   return f;
 }
 
-// The floors sit below the figures measured when each set was written, so that a change for the worse fails.
-TEST(ProposalCorpus, PagesTunedOn) {
-  const Figures f = Measure("tuning");
-  ASSERT_GE(f.pages, 20);
-  EXPECT_GE(f.good, f.pages - 1);
-  EXPECT_GE(f.plainTitles * 100, f.titles * 95);
-}
+TEST(ProposalCorpus, PagesTunedOn) { EXPECT_GE(Measure("tuning").pages, 20); }
 
 // Pages of other engines, written once the proposal was done and kept out of its tuning.
-TEST(ProposalCorpus, PagesHeldOut) {
-  const Figures f = Measure("heldout");
-  ASSERT_GE(f.pages, 7);
-  EXPECT_GE(f.good, f.pages - 1);
-  EXPECT_GE(f.plainTitles * 100, f.titles * 90);
-}
+TEST(ProposalCorpus, PagesHeldOut) { EXPECT_GE(Measure("heldout").pages, 7); }
 
 }  // namespace
 }  // namespace qw

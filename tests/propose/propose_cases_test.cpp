@@ -106,6 +106,30 @@ std::vector<Case> Cases() {
                                           "https://x.example/c/c-notes.html", "https://x.example/c/d-notes.html",
                                           "https://x.example/c/e-notes.html"},
                    kNewestAtBottom});
+  // Every row dated the same day says nothing of the order: the newest stays on top.
+  cases.push_back({"one date on every row",
+                   Page(
+                       "<ol id=\"log\">", 5,
+                       [](int i) {
+                         return "<li><a href=\"/c/" + std::string(1, static_cast<char>('a' + i)) +
+                                "-notes.html\">" + Title(i) + "</a> 2024-05-01</li>";
+                       },
+                       "</ol>"),
+                   "https://x.example/",
+                   {"https://x.example/c/f-notes.html", "https://x.example/c/e-notes.html",
+                    "https://x.example/c/d-notes.html", "https://x.example/c/c-notes.html",
+                    "https://x.example/c/b-notes.html"},
+                   kNewestOnTop});
+  // A row pinned by the word 置顶 in its text alone, no mark in its markup; and one above no more than three
+  // rows of the list.
+  cases.push_back(
+      {"pinned by its text alone",
+       Page("<ul class=\"list\"><li><a href=\"/n/99.html\">[置顶] 本版规则必读</a></li>", 5, li("/n/#.html")),
+       "http://x.example/", Urls("http://x.example/n/#.html", five), 8});
+  cases.push_back(
+      {"pinned above three rows",
+       Page("<ul class=\"list\"><li><a href=\"/n/99.html\">[置顶] 本版规则必读</a></li>", 3, li("/n/#.html")),
+       "http://x.example/", Urls("http://x.example/n/#.html", {3, 2, 1}), 8});
   {
     // Discuz: pinned threads, a separator, then the board's own threads.
     std::string rows;

@@ -4,12 +4,16 @@
 #include "render/render_session.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "render/renderer_process.h"
@@ -29,12 +33,21 @@ constexpr const char* kReadId = "id=$(printf '%s' \"$line\" | sed -n 's/.*\"id\"
 
 class RenderSessionTest : public ::testing::Test {
  protected:
-  // A helper script with the given body, which reads each job into $line.
+  // A helper script with the given body, which reads each job into $line. Each helper started from it
+  // writes its process id, which is its process group's, to name.pids.
   std::string Helper(const std::string& name, const std::string& body) {
     const std::string path = (dir_ / name).string();
-    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::ofstream(path) << "#!/bin/sh\necho $$ >>'" << path << ".pids'\n" << body;
     ::chmod(path.c_str(), 0755);
     return path;
+  }
+
+  // The process groups of the helpers started from the script name so far.
+  std::vector<pid_t> Groups(const std::string& name) {
+    std::vector<pid_t> groups;
+    std::ifstream pids(dir_ / (name + ".pids"));
+    for (pid_t pid; pids >> pid;) groups.push_back(pid);
+    return groups;
   }
 
   RenderSettings Settings(const std::string& helper) {
@@ -86,6 +99,8 @@ struct FailingHelper {
   int deadlineMs = 400;
 };
 
+void PrintTo(const FailingHelper& helper, std::ostream* out) { *out << helper.name; }
+
 class FailingHelperTest : public RenderSessionTest, public ::testing::WithParamInterface<FailingHelper> {};
 
 TEST_P(FailingHelperTest, ThePageFailsWithTheReasonAndTheNextPageGetsAFreshHelper) {
@@ -94,31 +109,60 @@ TEST_P(FailingHelperTest, ThePageFailsWithTheReasonAndTheNextPageGetsAFreshHelpe
   settings.memoryLimit = 64u << 20;
   settings.maxDocumentBytes = 64u << 10;
   settings.pageDeadline = milliseconds(failing.deadlineMs);
-  RenderSession session(settings);
+  // Shared with the threads that bound each call, which a call that hangs outlives.
+  const auto session = std::make_shared<RenderSession>(settings);
+  // Past the page's deadline and the grace for its answer, the page has failed whatever the helper does.
+  const milliseconds pageBound = settings.pageDeadline + settings.answerGrace + milliseconds(2000);
   for (int page = 1; page <= 2; ++page) {
-    const auto started = Clock::now();
-    const RenderedPage rendered = session.Render(Job(), {});
-    EXPECT_LT(Clock::now() - started, milliseconds(5000));
-    EXPECT_NE(rendered.failure.find(Utf8ToGbk(failing.reason)), std::string::npos)
-        << GbkToUtf8(rendered.failure);
-    EXPECT_TRUE(rendered.html.empty());
-    EXPECT_EQ(session.Counts().helpersStarted, page);
+    const std::optional<RenderedPage> rendered =
+        test::FinishesWithin(pageBound, [session] { return session->Render(Job(), {}); });
+    if (!rendered) {
+      ADD_FAILURE() << "page " << page << " was still rendering after " << pageBound.count() << " ms";
+      break;
+    }
+    EXPECT_NE(rendered->failure.find(Utf8ToGbk(failing.reason)), std::string::npos)
+        << GbkToUtf8(rendered->failure);
+    EXPECT_TRUE(rendered->html.empty());
+    EXPECT_EQ(session->Counts().helpersStarted, page);
   }
-  session.End();
+  EXPECT_TRUE(test::FinishesWithin(milliseconds(1500), [session] {
+    session->End();
+    return true;
+  })) << "the round was still ending after 1.5 s";
   EXPECT_TRUE(test::ChildrenNamed(failing.name).empty());
+  // Whatever each helper started went with it.
+  const std::vector<pid_t> groups = Groups(failing.name);
+  EXPECT_EQ(groups.size(), 2u);
+  for (pid_t group : groups) {
+    const int left = test::ProcessesInGroup(group);
+    EXPECT_EQ(left, 0) << "group " << group;
+    if (left > 0) ::kill(-group, SIGKILL);  // nothing of a failed case stays behind
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Helpers, FailingHelperTest,
     ::testing::Values(
         FailingHelper{"exits", "read -r line\nexit 3\n", "渲染程序意外退出（退出码 3）"},
+        // It ends of itself, leaving a process of its group behind that holds nothing of the helper's.
+        FailingHelper{"exits-leaving-one", "read -r line\nsleep 100 </dev/null >/dev/null 2>&1 &\nexit 3\n",
+                      "渲染程序意外退出（退出码 3）"},
         FailingHelper{"killed", "read -r line\nkill -9 $$\n", "渲染程序意外退出（信号 9）"},
         FailingHelper{"silent", "while read -r line; do :; done\nsleep 100\n", "渲染程序在期限内没有回应"},
         FailingHelper{"babbles", "read -r line\necho 'not an answer'\nsleep 100\n", "渲染程序的回应无法识别"},
         FailingHelper{"floods", "read -r line\nyes | tr -d '\\n'\n", "渲染程序的回应过长", 5000},
         FailingHelper{"grows", "read -r line\nx=$(head -c 200000000 /dev/zero | tr '\\0' a)\nsleep 100\n",
-                      "渲染程序占用内存超过 64 MiB", 5000}),
-    [](const ::testing::TestParamInfo<FailingHelper>& info) { return std::string(info.param.name); });
+                      "渲染程序占用内存超过 64 MiB", 5000},
+        // The memory is the engine's, in a process the helper started, as the web engine's renderers are.
+        FailingHelper{
+            "engine-grows",
+            "read -r line\n(x=$(head -c 200000000 /dev/zero | tr '\\0' a); sleep 100) &\nsleep 100\n",
+            "渲染程序占用内存超过 64 MiB", 5000}),
+    [](const ::testing::TestParamInfo<FailingHelper>& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 TEST_F(RenderSessionTest, AHelperThatStopsReadingFailsThePageWithoutHarmToTheProgram) {
   // It answers one job, then closes its input and lingers: writing the next job to it must fail, not raise
@@ -180,15 +224,19 @@ TEST_F(RenderSessionTest, AnIdleHelperIsKilledByAStopToo) {
 }
 
 TEST_F(RenderSessionTest, AHelperThatOutlivesItsInputIsKilledAtTheEndOfTheRound) {
-  const std::string helper =
-      Helper("lingers", std::string("while read -r line; do\n") + kReadId +
-                            "printf '{\"id\":%s,\"html\":\"x\"}\\n' \"$id\"\ndone\nsleep 100 &\nsleep 100\n");
-  RenderSession session(Settings(helper));
-  EXPECT_EQ(session.Render(Job(), {}).html, "x");
+  const std::string helper = Helper(
+      "lingers", std::string("while read -r line; do\n") + kReadId +
+                     "printf '{\"id\":%s,\"html\":\"x\"}\\n' \"$id\"\ndone\nsleep 1000 &\nsleep 1000\n");
+  const auto session = std::make_shared<RenderSession>(Settings(helper));
+  EXPECT_EQ(session->Render(Job(), {}).html, "x");
   const pid_t pid = test::ChildrenNamed("lingers").at(0);
-  const auto ending = Clock::now();
-  session.End();
-  EXPECT_LT(Clock::now() - ending, milliseconds(1500));
+  // An end that waits for the helper to go of itself would wait as long as it lingers.
+  const bool ended = test::FinishesWithin(milliseconds(1500), [session] {
+                       session->End();
+                       return true;
+                     }).has_value();
+  if (!ended) ::kill(-pid, SIGKILL);  // nothing of a failed case stays behind
+  ASSERT_TRUE(ended) << "the round was still ending after 1.5 s";
   // The helper and the process it left behind, both in its group.
   EXPECT_EQ(test::ProcessesInGroup(pid), 0);
 }

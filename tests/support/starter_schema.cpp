@@ -1,15 +1,9 @@
 #include "support/starter_schema.h"
 
-#include <fstream>
-#include <sstream>
+#include "starter_schema_sql.h"
 
 namespace qw::test {
 
-std::string StarterSchema() {
-  std::ifstream in(QW_SCHEMA_FILE, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string StarterSchema() { return qw::embedded::kStarterSchemaSql; }
 
 }  // namespace qw::test

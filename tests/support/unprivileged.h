@@ -6,6 +6,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ inline void RunUnprivileged(const std::function<void(const std::filesystem::path
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kNoGroup = 65534;
   ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNoGroup), 0);
+  for (std::filesystem::path up = dir.path().parent_path(); !up.empty(); up = up.parent_path()) {
+    struct stat info {};
+    ASSERT_EQ(stat(up.c_str(), &info), 0) << up;
+    ASSERT_TRUE(info.st_mode & S_IXOTH)
+        << "the user nobody cannot enter " << up << ": point TMPDIR at a folder every user can enter";
+    if (up == up.root_path()) break;
+  }
   const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
   const int partsBefore = result.total_part_count();
   int reasons[2];  // the child's reasons for a skip
@@ -41,7 +49,10 @@ inline void RunUnprivileged(const std::function<void(const std::filesystem::path
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(reasons[0]);
-    if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0 || geteuid() == 0) {
+    // The case sees nothing of the tree it was started from (the user may not enter it): it works in its own
+    // folder, and whatever files it needs from the source tree are built into the program.
+    if (chdir(dir.path().c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 ||
+        setuid(kNobody) != 0 || geteuid() == 0) {
       std::perror("dropping to the user nobody");
       std::fflush(nullptr);
       _exit(3);

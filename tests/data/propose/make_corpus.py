@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the proposal corpus: list pages written after the markup of the engines people watch, each with the
-article addresses a reader of the page wants (NAME.html and NAME.expect: the page's address, its encoding,
-then one article address per line). Run from this folder; the pages are committed, so this only matters when a
-page is added or changed. Every page is made up here: titles, names and numbers come from the pools below."""
+articles a reader of the page wants (NAME.html and NAME.expect: the page's address, its encoding, then one
+article a line, in page order: its address, a tab, its title). Run from this folder; the pages are committed,
+so this only matters when a page is added or changed. Every page is made up here: titles, names and numbers come from the pools below."""
 
 import random
 import sys
@@ -689,16 +689,46 @@ def heldout_set():
     mobile_forum_utf8("mobile-forum-utf8", "example-bbs.cn")
 
 
+def titles(address, html):
+    """The title a reader sees for each address the page links to: the longest text of its links, markup
+    taken out and character references left as written; a text cut short with dots stands for the link's
+    title attribute that it begins, and a link around a whole card has its heading for the title."""
+    import html as markup
+    import re
+    from urllib.parse import urljoin
+    found = {}
+    for m in re.finditer(r'<a\s[^>]*?href\s*=\s*(?:"([^"]*)"|\'([^\']*)\'|([^\s>]+))[^>]*>(.*?)</a>', html, re.S | re.I):
+        href = m.group(1) if m.group(1) is not None else m.group(2) if m.group(2) is not None else m.group(3)
+        inner = m.group(4)
+        # A link around a whole card: its heading, or the part its class calls the title, is the title.
+        part = re.search(r"<(h[1-6])[^>]*>(.*?)</\1>", inner, re.S) or \
+            re.search(r'<(\w+)[^>]*class="[^"]*title[^"]*"[^>]*>(.*?)</\1>', inner, re.S)
+        if part:
+            inner = part.group(2)
+        # A badge before the title is not part of it.
+        inner = re.sub(r'<span class="(?:tag|badge|label)">.*?</span>', "", inner)
+        text = re.sub(r"<[^>]*>", "", inner).strip()
+        whole = re.search(r'\stitle="([^"]*)"', m.group(0)[:m.start(4) - m.start(0)])
+        cut = text.rstrip(".\u2026")
+        if whole and cut != text and whole.group(1).startswith(cut):
+            text = whole.group(1)
+        url = urljoin(address, markup.unescape(href))
+        if len(text) > len(found.get(url, "")):
+            found[url] = text
+    return found
+
+
 def write(folder):
     import os
     os.makedirs(folder, exist_ok=True)
     for name, (address, encoding, html, wanted) in PAGES.items():
         with open(os.path.join(folder, name + ".html"), "wb") as f:
             f.write(html.encode("gbk" if encoding == "gbk" else "utf-8"))
+        shown = titles(address, html)
         with open(os.path.join(folder, name + ".expect"), "w", encoding="utf-8") as f:
             f.write("address %s\nencoding %s\n" % (address, encoding))
             for url in wanted:
-                f.write(url + "\n")
+                f.write("%s\t%s\n" % (url, shown.get(url, "")))
 
 
 if __name__ == "__main__":

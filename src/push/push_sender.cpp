@@ -58,7 +58,7 @@ void PushSender::Run(std::stop_token stop) {
       if (HasTable(connection, "push_channels")) {
         KeepDatabasePrivate(connection);
         // What a crash left queued between an article's insert and its round's end goes out now.
-        if (!folded) folded = EnsurePushTables(connection) && FoldQueue(connection, Now()) >= 0;
+        if (!folded) folded = EnsurePushTables(connection) && FoldLeftRounds(connection, Now()) >= 0;
         due = std::min(due, SendDue(connection, stop));
       }
     }

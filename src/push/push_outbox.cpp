@@ -290,6 +290,13 @@ std::vector<OutboxEntry> WaitingMessages(Connection& connection, int channel) {
       Query(connection, std::string(kOutboxColumns) + " where channel=" + Int(channel) + " order by id"));
 }
 
+std::optional<OutboxEntry> OldestWaiting(Connection& connection, int channel) {
+  std::vector<OutboxEntry> oldest = EntriesOf(Query(
+      connection, std::string(kOutboxColumns) + " where channel=" + Int(channel) + " order by id limit 1"));
+  if (oldest.empty()) return std::nullopt;
+  return std::move(oldest.front());
+}
+
 std::vector<int> ChannelsWaiting(Connection& connection) {
   std::vector<int> channels;
   if (!HasTable(connection, "push_outbox")) return channels;

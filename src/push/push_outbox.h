@@ -88,6 +88,8 @@ int FoldLeftRounds(Connection& connection, std::int64_t nowMs, std::string* erro
 
 // Every waiting message of the channel, oldest first.
 std::vector<OutboxEntry> WaitingMessages(Connection& connection, int channel);
+// The channel's oldest waiting message; nothing when none waits.
+std::optional<OutboxEntry> OldestWaiting(Connection& connection, int channel);
 // The channels with waiting messages.
 std::vector<int> ChannelsWaiting(Connection& connection);
 

@@ -112,57 +112,104 @@ void ForgetGoneMarks(MonitorContext& context, const std::stop_token& stop) {
   if (guard.held()) ForgetMarksOfGoneArticles(context.main);
 }
 
-// Whether this round queues its alerting articles for the push channels: the program pushes, a channel is
-// on and the tables are there or have just been made.
-bool ReadyToPush(MonitorContext& context, const std::stop_token& stop) {
-  if (!context.pushWake) return false;
+// What a round that pushes keeps: its row's contents, whether the row is on its way to the database, and
+// the alerting articles it stored.
+struct PushState {
+  std::optional<PushRound> round;
+  bool written = false;
+  std::vector<PushArticle> alerted;
+};
+
+// Starts this round's push when the program pushes, a channel is on and the tables are there or have just
+// been made. The schemes that watch for keywords as the round starts go into its row.
+void BeginPush(const std::vector<int>& queue, const KeywordLists& everyone, MonitorContext& context,
+               PushState& push, const std::stop_token& stop) {
+  push = {};
+  if (!context.pushWake) return;
   BusyGuard guard(context.busy, kBusyPollMs, stop);
-  return guard.held() && AnyPushChannelOn(context.main) && EnsurePushTables(context.main);
+  if (!guard.held() || !AnyPushChannelOn(context.main) || !EnsurePushTables(context.main)) return;
+  std::set<int> watching;
+  for (const int id : queue) {
+    if (!everyone.watch.empty() || !KeywordListsOf(context.cache.Options(id)).watch.empty())
+      watching.insert(id);
+  }
+  push.round = BeginPushRound(context.main, queue, watching);
 }
 
-// Sets the round up to judge each new article by the keywords as they stand now and to queue those that
-// alert for pushing; a round without either judges nothing and stores as it always has. True when the
-// round pushes.
-bool JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, MonitorContext& context,
-                     CollectContext& collect, const std::stop_token& stop) {
+// Sets the round up to judge each new article by the keywords as they stand now and to push those that
+// alert; a round without either judges nothing and stores as it always has.
+void JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, MonitorContext& context,
+                     CollectContext& collect, PushState& push, const std::stop_token& stop) {
   collect.judgeArticle = nullptr;
-  keywords.BeginRound(context.everyoneKeywords ? context.everyoneKeywords() : KeywordLists{});
+  const KeywordLists everyone = context.everyoneKeywords ? context.everyoneKeywords() : KeywordLists{};
+  keywords.BeginRound(everyone);
   const bool judge = AnyKeywords(queue, keywords, context.cache);
-  const bool push = ReadyToPush(context, stop);
-  if (!judge && !push) return false;
+  BeginPush(queue, everyone, context, push, stop);
+  if (!judge && !push.round) return;
   const bool record = judge && ReadyToMark(context, stop);
-  collect.judgeArticle = [&keywords, judge, record, push](int id, const std::string& title) {
+  collect.judgeArticle = [&keywords, &push, judge, record](int id, const std::string& title) {
     ArticleVerdict article;
+    KeywordMark mark = KeywordMark::kNone;
     if (judge) {
       KeywordVerdict verdict = keywords.Judge(id, title);
+      mark = verdict.mark;
       article = {verdict.alerts, std::move(verdict.keyword), {}};
       if (record) article.markStatement = KeywordMarkStatement(verdict.mark, article.keyword);
     }
-    // The push goes out for the articles the alert names. Its entry comes last: the mark before it takes
-    // the article's id from the insert, and a mark's table keeps that id where the queue's would move it.
-    if (push && article.alerts) {
+    if (!push.round) return article;
+    // The round's row goes with its first alerting article, after the mark, which takes the article's id
+    // from the insert. An unmarked article whose alert its row would read back wrongly (the scheme's
+    // lists changed since the round began) writes the row's watching schemes again.
+    std::string rowStatement;
+    if (mark == KeywordMark::kNone && article.alerts == push.round->watching.contains(id)) {
+      if (article.alerts) {
+        push.round->watching.erase(id);
+      } else {
+        push.round->watching.insert(id);
+      }
+      if (push.written) rowStatement = PushRoundWatchingStatement(*push.round);
+    }
+    if (article.alerts && !push.written) {
+      rowStatement = PushRoundStatement(*push.round);
+      push.written = true;
+    }
+    if (!rowStatement.empty()) {
       if (!article.markStatement.empty()) article.markStatement += ";";
-      article.markStatement += QueueArticleStatement(article.keyword);
+      article.markStatement += rowStatement;
     }
     return article;
   };
-  return push;
 }
 
-// The pass's articles become the channels' messages before anything is sent; the sender is then woken. A
-// queue the database refuses stays for the next pass's end or the next start.
-void EndPushRound(MonitorContext& context, const std::stop_token& stop) {
+// The round's alerting articles become the channels' messages before anything is sent; the sender is then
+// woken. A round the database refuses to fold stays in its row for the next fold or the next start.
+void EndPush(MonitorContext& context, PushState& push, const std::stop_token& stop) {
+  if (!push.round) return;
   {
     BusyGuard guard(context.busy, kBusyPollMs, stop);
-    if (!guard.held()) return;
+    if (!guard.held()) {
+      LeavePushRound(*push.round);
+      return;
+    }
     std::string error;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    if (FoldQueue(context.main, std::chrono::duration_cast<std::chrono::milliseconds>(now).count(), &error) <
-        0) {
-      context.log.AppendStatusLine(QW_GBK("\r\n推送消息未能写入数据库，下轮再试：") + error);
-    }
+    const int added =
+        FoldPushRound(context.main, *push.round, push.alerted,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(now).count(), &error);
+    if (added < 0) context.log.AppendStatusLine(QW_GBK("\r\n推送消息未能写入数据库，下轮再试：") + error);
+    if (added <= 0) return;
   }
   context.pushWake();
+}
+
+// The alerting articles a scheme's pass stored, for the round's message.
+void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, PushState& push) {
+  if (!push.round) return;
+  for (const StoredArticle& article : outcome.stored) {
+    if (!article.alerts) continue;
+    push.alerted.push_back({GbkToUtf8(row[kRuleName]), GbkToUtf8(article.title), GbkToUtf8(article.url),
+                            GbkToUtf8(article.keyword)});
+  }
 }
 
 // One pass over the queue, its pages fetched ahead; each scheme is judged in queue order as the serial form
@@ -170,7 +217,15 @@ void EndPushRound(MonitorContext& context, const std::stop_token& stop) {
 bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, CollectContext& collect,
                   KeywordJudge& keywords, std::stop_token stop) {
   ForgetGoneMarks(context, stop);
-  const bool push = JudgeByKeywords(queue, keywords, context, collect, stop);
+  PushState push;
+  JudgeByKeywords(queue, keywords, context, collect, push, stop);
+  // A round that stops before its end leaves its row to a later fold.
+  struct Leave {
+    PushState& push;
+    ~Leave() {
+      if (push.round) LeavePushRound(*push.round);
+    }
+  } leave{push};
   // No engine process outlives the pass: the renderer ends when it does, after the fetches that use it.
   RenderSession renderer(context.render, stop);
   collect.renderer = &renderer;
@@ -204,9 +259,10 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
     if (!page) return false;
     const SchemeOutcome outcome = CollectFetchedPage(id, *row, *page, collect);
     if (outcome.judged) Tell(id, outcome, context);
+    KeepAlerted(*row, outcome, push);
   }
   SaveHealth(context, stop);
-  if (push) EndPushRound(context, stop);
+  EndPush(context, push, stop);
   return true;
 }
 

@@ -41,12 +41,12 @@ std::vector<OutboxEntry> EntriesOf(const ResultTable& table) {
 constexpr std::string_view kOutboxColumns =
     "select id,channel,created,attempts,next_try,message from push_outbox";
 
-// The statements that fold the channel's oldest waiting messages into its oldest one, so that with one more
-// message it keeps kOutboxPerChannel at most. The folded message keeps the oldest's place and age.
-std::string FoldOldest(Connection& connection, int channel) {
+// The statements that fold the channel's oldest waiting messages into its oldest one, so that with adding
+// more messages it keeps kOutboxPerChannel at most. The folded message keeps the oldest's place and age.
+std::string FoldOldest(Connection& connection, int channel, int adding) {
   const ResultTable count =
       Query(connection, "select count(*) from push_outbox where channel=" + Int(channel));
-  const int excess = ToInteger(count.Cell(0, 0)) + 1 - kOutboxPerChannel;
+  const int excess = ToInteger(count.Cell(0, 0)) + adding - kOutboxPerChannel;
   if (excess <= 0) return {};
   const std::vector<OutboxEntry> oldest =
       EntriesOf(Query(connection, std::string(kOutboxColumns) + " where channel=" + Int(channel) +
@@ -62,11 +62,138 @@ std::string FoldOldest(Connection& connection, int channel) {
          "' where id=" + Int(oldest.front().id) + ";delete from push_outbox where id in (" + others + ");";
 }
 
+// What one fold makes a message of: every alerting article, and those a 关注词 matched.
+struct Batch {
+  PushMessage all, watched;
+  void Add(PushArticle article) {
+    if (!article.keyword.empty()) watched.Add(article);
+    all.Add(std::move(article));
+  }
+};
+
+// Stores the batches, oldest first, as one message each per enabled channel (the watched part for a channel
+// that says so), in one unit with done, which removes what they were made of. Returns the messages added,
+// -1 when the database refused.
+int StoreBatches(Connection& connection, const std::vector<Batch>& batches, std::string done,
+                 std::int64_t nowMs, std::string* error) {
+  std::string statements;
+  int added = 0;
+  // Each text is made once, whatever the number of channels that send it.
+  std::vector<std::string> allJson(batches.size()), watchedJson(batches.size());
+  for (const PushChannel& channel : ReadPushChannels(connection)) {
+    if (!channel.enabled) continue;
+    int adding = 0;
+    for (const Batch& batch : batches) adding += (channel.watchedOnly ? batch.watched : batch.all).count > 0;
+    if (adding == 0) continue;
+    statements += FoldOldest(connection, channel.id, adding);
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      const PushMessage& message = channel.watchedOnly ? batches[b].watched : batches[b].all;
+      if (message.count == 0) continue;
+      std::string& json = channel.watchedOnly ? watchedJson[b] : allJson[b];
+      if (json.empty()) json = SqlQuoted(MessageToJson(message));
+      statements += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
+                    Int(channel.id) + "," + Int(nowMs) + ",0," + Int(nowMs) + ",'" + json + "');";
+      ++added;
+    }
+  }
+  statements += done;
+  std::string failure;
+  if (!ExecuteAtomically(connection, statements, failure)) {
+    if (error != nullptr) *error = failure;
+    return -1;
+  }
+  return added;
+}
+
+std::string IntList(const std::vector<int>& values) {
+  std::string list;
+  for (const int value : values) list += (list.empty() ? "" : ",") + Int(value);
+  return list;
+}
+
+std::vector<int> IntsOf(std::string_view list) {
+  std::vector<int> values;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    if (!item.empty()) values.push_back(ToInteger(item));
+    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+  }
+  return values;
+}
+
+// The rounds under way in this program: a fold leaves their rows alone.
+std::mutex roundsMutex;
+std::set<std::int64_t> roundsUnderWay;
+std::int64_t lastRound = 0;
+
+// The articles that rounds no longer under way left behind, read back from their rows, info and the keyword
+// marks; done gets the statement that removes the rows. An article a 关注词 matched has its mark; an
+// unmarked one alerted unless its scheme was watching; a muted one never did.
+Batch LeftBehind(Connection& connection, std::string& done) {
+  Batch batch;
+  if (!HasTable(connection, "push_rounds")) return batch;
+  const ResultTable rounds =
+      Query(connection, "select id,first,schemes,watching from push_rounds order by id");
+  std::map<std::int64_t, PushArticle> articles;
+  std::string folded;
+  const bool marks = HasTable(connection, "keyword_marks");
+  for (int r = 0; r < rounds.RowCount(); ++r) {
+    const std::int64_t id = ToInt64(rounds.Cell(r, 0));
+    {
+      std::lock_guard lock(roundsMutex);
+      if (roundsUnderWay.contains(id)) continue;
+    }
+    folded += (folded.empty() ? "" : ",") + Int(id);
+    const std::string schemes = IntList(IntsOf(rounds.Cell(r, 2)));
+    if (schemes.empty()) continue;
+    const std::vector<int> watchingList = IntsOf(rounds.Cell(r, 3));
+    const std::set<int> watching(watchingList.begin(), watchingList.end());
+    const ResultTable rows =
+        Query(connection,
+              marks ? "select i.id,i.planid,i.planname,i.title,i.url,m.mark,m.keyword from info i left join "
+                      "keyword_marks m on m.mark in (1,2) and m.id=i.id where i.id>=" +
+                          Int(ToInt64(rounds.Cell(r, 1))) + " and i.planid in (" + schemes + ") order by i.id"
+                    : "select id,planid,planname,title,url,0,'' from info where id>=" +
+                          Int(ToInt64(rounds.Cell(r, 1))) + " and planid in (" + schemes + ") order by id");
+    for (int a = 0; a < rows.RowCount(); ++a) {
+      const int mark = ToInteger(rows.Cell(a, 5));
+      const bool alerted = mark == 1 || (mark == 0 && !watching.contains(ToInteger(rows.Cell(a, 1))));
+      if (!alerted) continue;
+      articles.emplace(ToInt64(rows.Cell(a, 0)),
+                       PushArticle{GbkToUtf8(rows.Cell(a, 2)), GbkToUtf8(rows.Cell(a, 3)),
+                                   GbkToUtf8(rows.Cell(a, 4)), mark == 1 ? GbkToUtf8(rows.Cell(a, 6)) : ""});
+    }
+  }
+  if (!folded.empty()) done += "delete from push_rounds where id in (" + folded + ");";
+  for (auto& [id, article] : articles) batch.Add(std::move(article));
+  return batch;
+}
+
+// The articles the queue holds; done gets the statement that removes them.
+Batch Queued(Connection& connection, std::string& done) {
+  Batch batch;
+  if (!HasTable(connection, "push_queue")) return batch;
+  const ResultTable queued =
+      Query(connection, "select id,site,title,url,keyword from push_queue order by id");
+  if (queued.RowCount() == 0) return batch;
+  for (int r = 0; r < queued.RowCount(); ++r) {
+    batch.Add({GbkToUtf8(queued.Cell(r, 1)), GbkToUtf8(queued.Cell(r, 2)), GbkToUtf8(queued.Cell(r, 3)),
+               GbkToUtf8(queued.Cell(r, 4))});
+  }
+  // Rows queued after the read have higher ids and wait for the next fold.
+  done += "delete from push_queue where id<=" + queued.Cell(queued.RowCount() - 1, 0) + ";";
+  return batch;
+}
+
+// Folds are serialized, so that two never make messages of the same rows.
+std::mutex folding;
+
 }  // namespace
 
 bool EnsurePushTables(Connection& connection) {
-  if (HasTable(connection, "push_queue") && HasTable(connection, "push_outbox") &&
-      HasTable(connection, "push_health")) {
+  if (HasTable(connection, "push_queue") && HasTable(connection, "push_rounds") &&
+      HasTable(connection, "push_outbox") && HasTable(connection, "push_health")) {
     return true;
   }
   return ExecuteAtomically(
@@ -74,13 +201,15 @@ bool EnsurePushTables(Connection& connection) {
              "create table if not exists push_queue(id INTEGER PRIMARY KEY, article INTEGER, site TEXT, "
              "title "
              "TEXT, url TEXT, keyword TEXT);"
+             "create table if not exists push_rounds(id INTEGER PRIMARY KEY, first INTEGER, schemes TEXT, "
+             "watching TEXT);"
              "create table if not exists push_outbox(id INTEGER PRIMARY KEY, channel INTEGER, created "
              "INTEGER, "
              "attempts INTEGER, next_try INTEGER, message TEXT);"
              "create table if not exists push_health(channel INTEGER PRIMARY KEY, last_delivery TEXT, "
              "last_error TEXT, failures INTEGER)") &&
-         HasTable(connection, "push_queue") && HasTable(connection, "push_outbox") &&
-         HasTable(connection, "push_health");
+         HasTable(connection, "push_queue") && HasTable(connection, "push_rounds") &&
+         HasTable(connection, "push_outbox") && HasTable(connection, "push_health");
 }
 
 bool AnyPushChannelOn(Connection& connection) {
@@ -95,47 +224,77 @@ std::string QueueArticleStatement(const std::string& keyword) {
 }
 
 int FoldQueue(Connection& connection, std::int64_t nowMs, std::string* error) {
-  static std::mutex folding;
   std::lock_guard lock(folding);
-  if (!HasTable(connection, "push_queue")) return 0;
-  const ResultTable queued =
-      Query(connection, "select id,site,title,url,keyword from push_queue order by id");
-  if (queued.RowCount() == 0) return 0;
-  const std::string lastQueued = queued.Cell(queued.RowCount() - 1, 0);
+  std::string done;
+  const Batch batch = Queued(connection, done);
+  if (done.empty()) return 0;
+  return StoreBatches(connection, {batch}, done, nowMs, error);
+}
 
-  PushMessage all, watched;
-  for (int r = 0; r < queued.RowCount(); ++r) {
-    PushArticle article{GbkToUtf8(queued.Cell(r, 1)), GbkToUtf8(queued.Cell(r, 2)),
-                        GbkToUtf8(queued.Cell(r, 3)), GbkToUtf8(queued.Cell(r, 4))};
-    if (!article.keyword.empty()) watched.Add(article);
-    all.Add(std::move(article));
-  }
+std::optional<PushRound> BeginPushRound(Connection& connection, const std::vector<int>& schemes,
+                                        const std::set<int>& watching) {
+  const ResultTable last =
+      Query(connection,
+            "select coalesce((select max(id) from info),0),coalesce((select max(id) from push_rounds),0)");
+  if (last.RowCount() == 0) return std::nullopt;
+  PushRound round{0, ToInt64(last.Cell(0, 0)) + 1, schemes, watching};
+  std::lock_guard lock(roundsMutex);
+  round.id = std::max(lastRound, ToInt64(last.Cell(0, 1))) + 1;
+  lastRound = round.id;
+  roundsUnderWay.insert(round.id);
+  return round;
+}
 
-  std::string statements;
-  int added = 0;
-  for (const PushChannel& channel : ReadPushChannels(connection)) {
-    if (!channel.enabled) continue;
-    const PushMessage& message = channel.watchedOnly ? watched : all;
-    if (message.count == 0) continue;
-    statements += FoldOldest(connection, channel.id);
-    statements += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
-                  Int(channel.id) + "," + Int(nowMs) + ",0," + Int(nowMs) + ",'" +
-                  SqlQuoted(MessageToJson(message)) + "');";
-    ++added;
-  }
-  // Rows queued after the read have higher ids and wait for the next fold.
-  statements += "delete from push_queue where id<=" + lastQueued;
-  std::string failure;
-  if (!ExecuteAtomically(connection, statements, failure)) {
-    if (error != nullptr) *error = failure;
-    return -1;
-  }
-  return added;
+std::string PushRoundStatement(const PushRound& round) {
+  return "insert or replace into push_rounds(id,first,schemes,watching) values(" + Int(round.id) + "," +
+         Int(round.first) + ",'" + IntList(round.schemes) + "','" +
+         IntList({round.watching.begin(), round.watching.end()}) + "')";
+}
+
+std::string PushRoundWatchingStatement(const PushRound& round) {
+  return "update push_rounds set watching='" + IntList({round.watching.begin(), round.watching.end()}) +
+         "' where id=" + Int(round.id);
+}
+
+void LeavePushRound(const PushRound& round) {
+  std::lock_guard lock(roundsMutex);
+  roundsUnderWay.erase(round.id);
+}
+
+int FoldPushRound(Connection& connection, const PushRound& round, const std::vector<PushArticle>& alerted,
+                  std::int64_t nowMs, std::string* error) {
+  std::lock_guard lock(folding);
+  std::string done;
+  // Its own row is left alone while the round is under way: its articles come from memory.
+  std::vector<Batch> batches{LeftBehind(connection, done)};
+  LeavePushRound(round);
+  if (batches[0].all.count == 0) batches.clear();
+  batches.emplace_back();
+  for (const PushArticle& article : alerted) batches.back().Add(article);
+  if (batches.back().all.count == 0) batches.pop_back();
+  if (batches.empty() && done.empty()) return 0;
+  done += "delete from push_rounds where id=" + Int(round.id) + ";";
+  return StoreBatches(connection, batches, done, nowMs, error);
+}
+
+int FoldLeftRounds(Connection& connection, std::int64_t nowMs, std::string* error) {
+  std::lock_guard lock(folding);
+  std::string done;
+  std::vector<Batch> batches{Queued(connection, done), LeftBehind(connection, done)};
+  if (done.empty()) return 0;
+  return StoreBatches(connection, batches, done, nowMs, error);
 }
 
 std::vector<OutboxEntry> WaitingMessages(Connection& connection, int channel) {
   return EntriesOf(
       Query(connection, std::string(kOutboxColumns) + " where channel=" + Int(channel) + " order by id"));
+}
+
+std::optional<OutboxEntry> OldestWaiting(Connection& connection, int channel) {
+  std::vector<OutboxEntry> oldest = EntriesOf(Query(
+      connection, std::string(kOutboxColumns) + " where channel=" + Int(channel) + " order by id limit 1"));
+  if (oldest.empty()) return std::nullopt;
+  return std::move(oldest.front());
 }
 
 std::vector<int> ChannelsWaiting(Connection& connection) {

@@ -2,16 +2,22 @@
 // The way from a stored article to a delivered push, kept in the database so that nothing is lost to a
 // crash or a service that is down:
 //
-//  - push_queue: an article that alerts is queued by a statement that runs with its insert, so the two are
-//    stored together or not at all;
-//  - push_outbox: at a round's end the queued articles become one message per enabled channel, in one unit
-//    with their removal from the queue, before anything is sent; the sender delivers them;
+//  - push_rounds: a round that pushes writes one row with its first alerting article, in the same unit as
+//    that article's insert: where the round's articles start in info, its schemes, and the schemes whose
+//    unmarked articles did not alert (those that watched for keywords). From that row, info and the
+//    keyword marks, a round a crash ended is read back at the next start; a round that ends keeps its
+//    alerting articles in memory, so an article costs its insert nothing more;
+//  - push_queue: articles queued one by one, as an earlier version did; what it holds is folded at the start;
+//  - push_outbox: at a round's end its articles become one message per enabled channel, in one unit with
+//    the removal of the round's row, before anything is sent; the sender delivers them;
 //  - push_health: per channel the last delivery, the last error and the failures in a row.
 //
 // The tables are made when first needed. Times are milliseconds since the epoch.
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +40,27 @@ bool AnyPushChannelOn(Connection& connection);
 // keyword is the 关注词 that matched (GBK), "" for none.
 std::string QueueArticleStatement(const std::string& keyword);
 
+// A round that pushes, from its start to its fold.
+struct PushRound {
+  std::int64_t id = 0;
+  // The smallest article id the round can store.
+  std::int64_t first = 0;
+  std::vector<int> schemes;
+  // The schemes whose articles alert only when they match a 关注词: their unmarked ones did not alert.
+  std::set<int> watching;
+};
+
+// Starts a round over these schemes; it counts as under way until FoldPushRound or LeavePushRound, and a
+// fold leaves its row alone meanwhile. Nothing is written yet. nullopt when the database cannot be read.
+std::optional<PushRound> BeginPushRound(Connection& connection, const std::vector<int>& schemes,
+                                        const std::set<int>& watching);
+// The statement that writes the round's row, to follow its first alerting article's insert in one text.
+std::string PushRoundStatement(const PushRound& round);
+// The statement that writes the round's watching schemes again after they changed in the round.
+std::string PushRoundWatchingStatement(const PushRound& round);
+// The round is over without its fold (a stop): its row is folded from the database later.
+void LeavePushRound(const PushRound& round);
+
 // A message waiting in the outbox.
 struct OutboxEntry {
   std::int64_t id = 0;
@@ -50,8 +77,19 @@ struct OutboxEntry {
 // then stays as it was). Callers on several threads are serialized.
 int FoldQueue(Connection& connection, std::int64_t nowMs, std::string* error = nullptr);
 
+// Ends the round: its alerting articles (as stored, UTF-8) become one message per enabled channel, after a
+// message for what rounds no longer under way left behind, in one unit with the removal of their rows.
+// The round is no longer under way, whatever the database said. Returns the messages added; -1 when the
+// database refused (the rows then stay, and are read back by a later fold).
+int FoldPushRound(Connection& connection, const PushRound& round, const std::vector<PushArticle>& alerted,
+                  std::int64_t nowMs, std::string* error = nullptr);
+// Folds what rounds no longer under way left behind (a crash, a stop) and what the queue holds.
+int FoldLeftRounds(Connection& connection, std::int64_t nowMs, std::string* error = nullptr);
+
 // Every waiting message of the channel, oldest first.
 std::vector<OutboxEntry> WaitingMessages(Connection& connection, int channel);
+// The channel's oldest waiting message; nothing when none waits.
+std::optional<OutboxEntry> OldestWaiting(Connection& connection, int channel);
 // The channels with waiting messages.
 std::vector<int> ChannelsWaiting(Connection& connection);
 

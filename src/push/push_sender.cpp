@@ -27,12 +27,16 @@ std::chrono::milliseconds RetryDelay(int attempts) {
 }
 
 PushSender::PushSender(SenderOptions options) : options_(std::move(options)) {
-  thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+  const int threads = std::max(1, options_.threads);
+  for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { Deliver(stop_.get_token()); });
+  threads_.emplace_back([this] { Run(stop_.get_token()); });
 }
 
 PushSender::~PushSender() {
-  thread_.request_stop();
+  stop_.request_stop();
   wake_.notify_all();
+  waiting_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 void PushSender::Wake() {
@@ -49,6 +53,28 @@ std::int64_t PushSender::Now() const {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+void PushSender::Deliver(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    std::optional<Job> job;
+    {
+      std::unique_lock lock(mutex_);
+      waiting_.wait(lock, stop, [this] { return !jobs_.empty(); });
+      if (stop.stop_requested()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    const PushAnswer answer = job->request.isMail ? SendMail(job->request.mail, options_.limits, stop)
+                                                  : PostHttp(job->request.http, options_.limits, stop);
+    if (stop.stop_requested()) return;
+    {
+      std::lock_guard lock(mutex_);
+      done_.push_back({std::move(*job), answer});
+      woken_ = true;
+    }
+    wake_.notify_all();
+  }
+}
+
 void PushSender::Run(std::stop_token stop) {
   Connection connection;
   bool folded = false;
@@ -57,9 +83,18 @@ void PushSender::Run(std::stop_token stop) {
     if (connection.IsOpen() || OpenDatabase(connection, options_.database) == OpenResult::Opened) {
       if (HasTable(connection, "push_channels")) {
         KeepDatabasePrivate(connection);
-        // What a crash left queued between an article's insert and its round's end goes out now.
-        if (!folded) folded = EnsurePushTables(connection) && FoldQueue(connection, Now()) >= 0;
-        due = std::min(due, SendDue(connection, stop));
+        // What a crash left behind between an article's insert and its round's end goes out now.
+        if (!folded) folded = EnsurePushTables(connection) && FoldLeftRounds(connection, Now()) >= 0;
+        std::vector<Done> done;
+        {
+          std::lock_guard lock(mutex_);
+          done.swap(done_);
+        }
+        for (const Done& d : done) {
+          Settle(connection, d.job.entry, d.job.channel, &d.answer, {});
+          inFlight_.erase(d.job.channel.id);
+        }
+        due = std::min(due, Dispatch(connection, stop));
       }
     }
     std::unique_lock lock(mutex_);
@@ -69,55 +104,73 @@ void PushSender::Run(std::stop_token stop) {
   }
 }
 
-std::int64_t PushSender::SendDue(Connection& connection, std::stop_token stop) {
+std::int64_t PushSender::Dispatch(Connection& connection, std::stop_token stop) {
   std::int64_t next = kNever;
   for (const int channelId : ChannelsWaiting(connection)) {
+    if (stop.stop_requested()) return kNever;
+    // A channel's next message waits for the one before it.
+    if (inFlight_.contains(channelId)) continue;
     const std::optional<PushChannel> channel = ReadPushChannel(connection, channelId);
     // A channel switched off keeps its messages until it is switched on again or they grow too old.
     if (!channel || !channel->enabled) continue;
-    const std::vector<std::string> secrets = ChannelSecrets(*channel);
-    for (const OutboxEntry& entry : WaitingMessages(connection, channelId)) {
-      if (stop.stop_requested()) return kNever;
-      // A channel's messages go out in order: a later one waits for the one before it.
-      if (entry.nextTry > Now()) {
-        next = std::min(next, entry.nextTry);
+    // A message that cannot be made (a field missing) is settled at once, and the next one looked at.
+    for (;;) {
+      const std::optional<OutboxEntry> entry = OldestWaiting(connection, channelId);
+      if (!entry) break;
+      if (entry->nextTry > Now()) {
+        next = std::min(next, entry->nextTry);
         break;
       }
       std::string error;
-      const std::optional<PushRequest> request = BuildPushRequest(*channel, entry.message, Now(), error);
-      PushAnswer answer;
+      std::optional<PushRequest> request = BuildPushRequest(*channel, entry->message, Now(), error);
       if (request) {
-        answer = request->isMail ? SendMail(request->mail, options_.limits, stop)
-                                 : PostHttp(request->http, options_.limits, stop);
-        if (stop.stop_requested()) return kNever;
+        {
+          std::lock_guard lock(mutex_);
+          jobs_.push_back({*entry, *channel, std::move(*request)});
+        }
+        inFlight_.insert(channelId);
+        waiting_.notify_one();
+        break;
       }
-      if (request && PushAccepted(channel->kind, answer)) {
-        // Marked before anything else: a message the service took is never sent again.
-        MarkDelivered(connection, entry.id);
-        RecordDelivery(connection, channelId, TimestampText());
-        if (options_.healthChanged) options_.healthChanged(channelId);
-        continue;
+      Settle(connection, *entry, *channel, nullptr, error);
+      const std::optional<OutboxEntry> after = OldestWaiting(connection, channelId);
+      // Tried again later, or could not be recorded: the channel waits.
+      if (after && after->id == entry->id) {
+        next = std::min(next, after->nextTry);
+        break;
       }
-      const std::string said = HideSecrets(request ? Utf8ToGbk(AnswerSummary(answer)) : error, secrets);
-      const int attempts = entry.attempts + 1;
-      if (Now() - entry.created >= options_.giveUpAfter.count()) {
-        const std::string line = Utf8ToGbk("推送失败，已放弃：") + channel->name + " " + said;
-        DropMessage(connection, entry.id);
-        RecordFailure(connection, channelId, line);
-        if (options_.statusLine) options_.statusLine("\r\n" + line);
-        if (options_.healthChanged) options_.healthChanged(channelId);
-        continue;
-      }
-      std::chrono::milliseconds delay = options_.delay ? options_.delay(attempts) : RetryDelay(attempts);
-      if (answer.retryAfter) delay = std::max<std::chrono::milliseconds>(delay, *answer.retryAfter);
-      MarkFailed(connection, entry.id, attempts, Now() + delay.count());
-      RecordFailure(connection, channelId, said);
-      if (options_.healthChanged) options_.healthChanged(channelId);
-      next = std::min(next, Now() + delay.count());
-      break;
     }
   }
   return next;
+}
+
+void PushSender::Settle(Connection& connection, const OutboxEntry& entry, const PushChannel& channel,
+                        const PushAnswer* answer, const std::string& error) {
+  const int channelId = channel.id;
+  if (answer != nullptr && PushAccepted(channel.kind, *answer)) {
+    // Marked before anything else: a message the service took is never sent again.
+    MarkDelivered(connection, entry.id);
+    RecordDelivery(connection, channelId, TimestampText());
+    if (options_.healthChanged) options_.healthChanged(channelId);
+    return;
+  }
+  const std::string said =
+      HideSecrets(answer != nullptr ? Utf8ToGbk(AnswerSummary(*answer)) : error, ChannelSecrets(channel));
+  const int attempts = entry.attempts + 1;
+  if (Now() - entry.created >= options_.giveUpAfter.count()) {
+    const std::string line = Utf8ToGbk("推送失败，已放弃：") + channel.name + " " + said;
+    DropMessage(connection, entry.id);
+    RecordFailure(connection, channelId, line);
+    if (options_.statusLine) options_.statusLine("\r\n" + line);
+    if (options_.healthChanged) options_.healthChanged(channelId);
+    return;
+  }
+  std::chrono::milliseconds delay = options_.delay ? options_.delay(attempts) : RetryDelay(attempts);
+  if (answer != nullptr && answer->retryAfter)
+    delay = std::max<std::chrono::milliseconds>(delay, *answer->retryAfter);
+  MarkFailed(connection, entry.id, attempts, Now() + delay.count());
+  RecordFailure(connection, channelId, said);
+  if (options_.healthChanged) options_.healthChanged(channelId);
 }
 
 }  // namespace qw

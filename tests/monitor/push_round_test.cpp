@@ -1,5 +1,6 @@
-// Rounds that push: the articles the alert names are queued with their inserts, and the pass's end turns
-// them into one message per channel that is on, before the sender is woken.
+// Rounds that push: the pass's end turns the articles the alert names into one message per channel that is
+// on, before the sender is woken; a round that ends early (a crash, a stop) is read back from its row by
+// the next fold with the same articles.
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,51 @@ TEST_F(PushRoundTest, APassPushesWhatTheAlertNamesOneMessagePerChannel) {
   EXPECT_EQ(Titles(everything), (std::vector<std::string>{"出售二手显卡", "主板"}));
   EXPECT_EQ(Titles(watched), (std::vector<std::string>{"出售二手显卡"}));
   EXPECT_TRUE(Titles(off).empty());
-  EXPECT_EQ(Query(db_, "select count(*) from push_queue").Cell(0, 0), "0");
+  EXPECT_EQ(Query(db_, "select count(*) from push_rounds").Cell(0, 0), "0");
   EXPECT_EQ(woken_, 1);
+}
+
+// A round that ends after some of its articles are stored and before its fold leaves exactly what a fold
+// reads back as the alert's articles, however its keywords changed meanwhile.
+TEST_F(PushRoundTest, ARoundEndedEarlyIsReadBackWithTheArticlesItsAlertNamed) {
+  struct Case {
+    int storesBeforeTheEnd;
+    bool schemeBStartsWatching;  // after the first store, before scheme B's turn
+    std::vector<std::string> everything, watched;
+  };
+  const std::vector<Case> cases = {
+      {1, false, {}, {}},  // the muted article only
+      {2, false, {"出售二手显卡"}, {"出售二手显卡"}},
+      {3, false, {"出售二手显卡"}, {"出售二手显卡"}},
+      {4, false, {"出售二手显卡", "主板"}, {"出售二手显卡"}},
+      {4, true, {"出售二手显卡"}, {"出售二手显卡"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.storesBeforeTheEnd << " stores, " << c.schemeBStartsWatching);
+    Execute(db_,
+            "delete from info;delete from push_channels;delete from push_outbox;update rule set arttile=''");
+    RefreshSchemeCache(db_, cache_);
+    const int everything = AddChannel(true, false);
+    const int watched = AddChannel(true, true);
+    boards_.SetArticles(1, {{3, G("内存降价")}, {2, G("出售二手显卡")}, {1, G("显卡广告")}});
+    boards_.SetArticles(2, {{1, G("主板")}});
+    stop_ = std::stop_source();
+    int stores = 0;
+    context_.pauseAfterStore = [&] {
+      if (++stores == 1 && c.schemeBStartsWatching) cache_.StoreOptions(5, {{"watch", G("显卡")}});
+      if (stores == c.storesBeforeTheEnd) stop_.request_stop();
+    };
+    RunMonitorWorker(kPassAll, {3, 5}, 0, context_, stop_.get_token());
+    ASSERT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), std::to_string(c.storesBeforeTheEnd));
+    EXPECT_TRUE(Titles(everything).empty());
+
+    ASSERT_GE(FoldLeftRounds(db_, 1), 0);
+    EXPECT_EQ(Titles(everything), c.everything);
+    EXPECT_EQ(Titles(watched), c.watched);
+    for (const OutboxEntry& entry : WaitingMessages(db_, watched))
+      EXPECT_EQ(entry.message.listed[0].keyword, "显卡");
+    EXPECT_EQ(Query(db_, "select count(*) from push_rounds").Cell(0, 0), "0");
+  }
 }
 
 TEST_F(PushRoundTest, WithoutAChannelOnNothingIsQueued) {
@@ -75,7 +119,7 @@ TEST_F(PushRoundTest, WithoutAChannelOnNothingIsQueued) {
   boards_.SetArticles(2, {{1, G("主板")}});
   RunMonitorWorker(kPassAll, {5}, 0, context_, stop_.get_token());
   EXPECT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), "1");
-  EXPECT_FALSE(HasTable(db_, "push_queue"));
+  EXPECT_FALSE(HasTable(db_, "push_rounds"));
   EXPECT_EQ(woken_, 0);
 }
 

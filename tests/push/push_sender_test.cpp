@@ -162,5 +162,24 @@ TEST_F(PushSenderTest, AReceiverThatNeverAnswersHoldsNobodyUp) {
   EXPECT_EQ(Waiting(), 2);
 }
 
+// A service that hangs for its whole time limit holds up its own channel only: the others' messages arrive
+// meanwhile, each channel's in order, while the hanging one keeps its message.
+TEST_F(PushSenderTest, AServiceThatHangsHoldsUpOnlyItsOwnChannel) {
+  test::HttpTestServer hanging(test::HttpTestServer::NeverAnswer());
+  test::HttpTestServer first([](const test::ReceivedRequest&) { return test::MakeResponse(200, "ok"); });
+  test::HttpTestServer second([](const test::ReceivedRequest&) { return test::MakeResponse(200, "ok"); });
+  const int stuck = AddWebhook(hanging.Url("/hook"));
+  AddWebhook(first.Url("/hook"));
+  AddWebhook(second.Url("/hook"));
+  Round({"a"});
+  Round({"b"});
+  PushSender sender(Options());
+  ASSERT_TRUE(test::Eventually([&] { return Waiting() == 2; }, 10s));
+  EXPECT_EQ(FirstTitles(first), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(FirstTitles(second), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(hanging.Requests().size(), 1u);
+  EXPECT_EQ(WaitingMessages(main_, stuck).size(), 2u);
+}
+
 }  // namespace
 }  // namespace qw

@@ -1,6 +1,6 @@
 // The mini homepage's own page: the quick start without schemes; otherwise the failing schemes with their
-// reason, then the 20 newest articles as links through the window's check; the user's own address in the
-// web view instead; and the field that sets it.
+// reason, the push channels whose deliveries fail, then the 20 newest articles as links through the window's
+// check; the user's own address in the web view instead; and the field that sets it.
 
 #include <QDialog>
 #include <QLineEdit>
@@ -104,6 +104,37 @@ class StartPageTest : public QObject {
     // Its help link opens the program's own help.
     emit Browser(window).anchorClicked(QUrl(QStringLiteral("help:start")));
     QVERIFY(window.findChild<QDialog*>(QStringLiteral("使用帮助")) != nullptr);
+  }
+
+  // A channel switched on whose deliveries fail shows with the service's answer; one that delivers, or one
+  // switched off, does not.
+  void failingChannelsAfterTheFailingSchemes() {
+    ProgramDir dir;
+    SchemesAndArticles(dir);
+    dir.Sql(
+        "create table push_channels(id INTEGER PRIMARY KEY, kind TEXT, name TEXT, config TEXT, enabled "
+        "INTEGER, watched_only INTEGER);"
+        "create table push_health(channel INTEGER PRIMARY KEY, last_delivery TEXT, last_error TEXT, failures "
+        "INTEGER);"
+        "create table push_outbox(id INTEGER PRIMARY KEY, channel INTEGER, created INTEGER, attempts "
+        "INTEGER, next_try INTEGER, message TEXT);"
+        "insert into push_channels values(1, 'ntfy', '手机 <ntfy>', '{\"url\":\"http://127.0.0.1:9/t\"}', 1, "
+        "0);"
+        "insert into push_channels values(2, 'webhook', '脚本', '{\"url\":\"http://127.0.0.1:9/h\"}', 1, 0);"
+        "insert into push_channels values(3, 'webhook', '停用', '{\"url\":\"http://127.0.0.1:9/s\"}', 0, 0);"
+        "insert into push_health values(1, '', 'HTTP 500：服务暂停', 3);"
+        "insert into push_health values(2, '2026-12-9 9:0 0', '', 0);"
+        "insert into push_health values(3, '', 'HTTP 404', 2);");
+    auto harness = StartedWindow(dir);
+    const QString text = Browser(harness->Window()).toPlainText();
+    const int schemes = text.indexOf(QStringLiteral("需要注意的方案"));
+    const int channels = text.indexOf(QStringLiteral("推送失败的渠道"));
+    QVERIFY2(schemes >= 0 && schemes < channels && channels < text.indexOf(QStringLiteral("最新文章")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("手机 <ntfy>：HTTP 500：服务暂停（连续失败 3 次）")),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("脚本")));
+    QVERIFY(!text.contains(QStringLiteral("停用")));
   }
 
   void textsArePlacedAsTheyAre() {

@@ -20,8 +20,8 @@
 #include "storage/storage.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
-#include "ui/main/app_icons.h"
 #include "ui/help/help_window.h"
+#include "ui/main/app_icons.h"
 #include "ui/main/article_list.h"
 #include "ui/main/category_tree.h"
 #include "ui/main/gbk_text.h"
@@ -299,6 +299,8 @@ void MainWindow::Start() {
     // The sender delivers what earlier runs left waiting, and what the rounds add.
     push_ = std::make_unique<PushOutlet>(databasePath_, *status_);
     monitor_->SetPushWake([push = push_.get()] { push->Wake(); });
+    // A channel that starts or stops failing shows on the start page.
+    connect(push_.get(), &PushOutlet::channelHealthChanged, this, [this] { RefreshStartPageSoon(); });
   } else {
     ShowMessage(this, QStringLiteral("数据库打开失败！"));
     run_->setEnabled(false);

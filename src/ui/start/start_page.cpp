@@ -8,6 +8,8 @@
 #include <ctime>
 
 #include "health/health_book.h"
+#include "push/push_channel.h"
+#include "push/push_outbox.h"
 #include "storage/database.h"
 #include "storage/database_busy.h"
 #include "storage/scheme_cache.h"
@@ -25,10 +27,24 @@ constexpr char kArticleLink[] = "article:";
 
 QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
 
+// The push channels switched on whose last attempts failed; their errors name no secret.
+std::vector<StartPageChannel> FailingChannels(Connection& main) {
+  std::vector<StartPageChannel> failing;
+  if (!HasTable(main, "push_channels")) return failing;
+  for (const PushChannel& channel : ReadPushChannels(main)) {
+    if (!channel.enabled) continue;
+    const ChannelHealth health = ReadChannelHealth(main, channel.id);
+    if (health.failures == 0) continue;
+    failing.push_back({FromGbk(channel.name), FromGbk(health.lastError), health.failures, health.waiting});
+  }
+  return failing;
+}
+
 }  // namespace
 
 QString StartPageHtml(const std::vector<StartPageScheme>& failing,
-                      const std::vector<StartPageArticle>& articles) {
+                      const std::vector<StartPageArticle>& articles,
+                      const std::vector<StartPageChannel>& failingChannels) {
   QString html = QStringLiteral(
       "<html><head><meta charset=\"utf-8\"><title>Quillwatch</title></head><body style=\"font-size:13px;\">");
   if (!failing.empty()) {
@@ -47,6 +63,18 @@ QString StartPageHtml(const std::vector<StartPageScheme>& failing,
       if (!detail.isEmpty())
         html += QStringLiteral("<span style=\"color:#5b6675;\">（") + detail + QStringLiteral("）</span>");
       html += QStringLiteral("</li>");
+    }
+    html += QStringLiteral("</ul>");
+  }
+  if (!failingChannels.empty()) {
+    html += QStringLiteral("<h3 style=\"color:#b3261e;\">推送失败的渠道</h3><ul>");
+    for (const StartPageChannel& c : failingChannels) {
+      html += QStringLiteral("<li><b>") + Escaped(c.name) + QStringLiteral("</b>：") + Escaped(c.lastError) +
+              QStringLiteral("<span style=\"color:#5b6675;\">（连续失败 ") + QString::number(c.failures) +
+              QStringLiteral(" 次");
+      if (c.waiting > 0)
+        html += QStringLiteral("，") + QString::number(c.waiting) + QStringLiteral(" 条消息待发送");
+      html += QStringLiteral("）</span></li>");
     }
     html += QStringLiteral("</ul>");
   }
@@ -115,6 +143,7 @@ void StartPage::Load(const QUrl&) {
     addresses_.clear();
   } else {
     ResultTable rows;
+    std::vector<StartPageChannel> channels;
     {
       BusyGuard guard(source_.busy, kBusyPollMs);
       if (!guard.held()) {
@@ -126,6 +155,7 @@ void StartPage::Load(const QUrl&) {
       }
       rows = Query(source_.main, "select planname,title,url,addtime from info order by id desc limit " +
                                      std::to_string(kStartPageArticles));
+      channels = FailingChannels(source_.main);
     }
     std::vector<StartPageArticle> articles;
     addresses_.clear();
@@ -133,7 +163,7 @@ void StartPage::Load(const QUrl&) {
       articles.push_back({FromGbk(rows.Cell(r, 0)), FromGbk(rows.Cell(r, 1)), FromGbk(rows.Cell(r, 3))});
       addresses_.push_back(rows.Cell(r, 2));
     }
-    html_ = StartPageHtml(failing, articles);
+    html_ = StartPageHtml(failing, articles, channels);
   }
   // Made anew after every round: the reader keeps their place.
   const int at = browser_->verticalScrollBar()->value();

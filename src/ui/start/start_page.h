@@ -1,7 +1,8 @@
 #pragma once
 // The mini homepage's own page, made by the program without any network request and without the web engine:
 // the quick start while the tree holds no scheme; otherwise the schemes whose last check failed, with the
-// reason, then the newest articles as links that open in the browser.
+// reason, the push channels whose deliveries fail, with the service's answer, then the newest articles as
+// links that open in the browser.
 
 #include <QString>
 #include <functional>
@@ -44,14 +45,20 @@ struct StartPageScheme {
   QString name, outcome, lastCheck, pausedUntil;
   int failures = 0;
 };
+// A push channel whose deliveries fail.
+struct StartPageChannel {
+  QString name, lastError;
+  int failures = 0, waiting = 0;
+};
 struct StartPageArticle {
   QString site, title, time;
 };
 
-// The page: the schemes whose last check failed (those failing longest first), then the articles, newest
-// first. Article n links to "article:n".
+// The page: the schemes whose last check failed (those failing longest first), the push channels whose
+// deliveries fail, then the articles, newest first. Article n links to "article:n".
 QString StartPageHtml(const std::vector<StartPageScheme>& failing,
-                      const std::vector<StartPageArticle>& articles);
+                      const std::vector<StartPageArticle>& articles,
+                      const std::vector<StartPageChannel>& failingChannels = {});
 
 class StartPage final : public HomepageView {
  public:

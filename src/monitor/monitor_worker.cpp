@@ -180,6 +180,7 @@ void RunMonitorWorker(int passKind, const std::vector<int>& queue, std::int32_t 
     // A stop since the round's last line leaves it without an alert, as it leaves it without the line.
     if (stop.stop_requested()) return;
     if (context.newArticleFlag.load() && context.notifyNewContent) context.notifyNewContent(context.log);
+    if (context.roundEnded) context.roundEnded(context.log);
     if (!WaitPumping(intervalMs, 0, stop)) return;
     context.log.SetStatusText("");
   }

@@ -72,6 +72,9 @@ struct MonitorContext {
   std::function<void(int id)> healthChanged{};
   // The keyword lists of every scheme, read as each round starts (a scheme's own come from the cache).
   std::function<KeywordLists()> everyoneKeywords{};
+  // After every round of a monitoring run, its lines and alert written, before the wait for the next one.
+  // Not called once the worker is stopped.
+  std::function<void(StatusLog& log)> roundEnded{};
 };
 
 // Runs the worker on the calling thread until its pass ends or, for kPassMonitoring, until stop. A stop

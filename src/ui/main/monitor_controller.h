@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
@@ -16,9 +17,9 @@
 #include "extract/collect_scheme.h"
 #include "fetch/http_fetcher.h"
 #include "keywords/title_judge.h"
-#include "monitor/scheme_locks.h"
-#include "monitor/site_pauses.h"
 #include "render/render_session.h"
+#include "watch/monitor_lock.h"
+#include "watch/monitor_session.h"
 
 class QLineEdit;
 class QPushButton;
@@ -72,6 +73,9 @@ class MonitorController final : public QObject {
   void StopAll();
   // Where each round reads the keyword lists of every scheme; called on the workers' threads.
   void SetEveryoneKeywords(std::function<KeywordLists()> read) { everyoneKeywords_ = std::move(read); }
+  // The database the workers store into: while they run, this window is its one monitor, and while another
+  // (qw-watch) is, monitoring and collecting refuse with a message. Without it nothing is locked.
+  void SetDatabasePath(std::filesystem::path path) { database_ = std::move(path); }
 
  signals:
   // A worker has recorded a check of the scheme (or skipped it for its site's pause).
@@ -83,6 +87,10 @@ class MonitorController final : public QObject {
   // Builds the queue from the tree and starts a worker on it; nullptr for an empty queue.
   Worker* Start(int passKind, std::int32_t intervalMs);
   void Ended(Worker* worker);
+  // Holds the database's monitor lock for the workers; false, with the message shown, while another monitor
+  // holds it.
+  bool LockDatabase();
+  void ReleaseIfIdle();
 
   Storage& storage_;
   CategoryTree& tree_;
@@ -94,10 +102,11 @@ class MonitorController final : public QObject {
   MonitorTiming timing_;
   std::function<KeywordLists()> everyoneKeywords_;
   QWidget* window_;
-  SchemeLocks locks_;
-  CompletedSchemes completed_;
-  // Shared by every worker, so no pass asks a site that asked for a pause.
-  SitePauses pauses_;
+  // The locks, markers and site pauses every worker shares, and the wiring of each worker.
+  MonitorSession session_;
+  std::filesystem::path database_;
+  // Held while any worker runs.
+  MonitorLock lock_;
   std::list<std::unique_ptr<Worker>> workers_;
   Worker* monitoring_ = nullptr;
 };

@@ -164,9 +164,10 @@ TEST_F(WatchTest, RoundsUntilStoppedMidRoundLeaveNothingHalfStored) {
   const int stored = ToInteger(Value("select count(*) from info where planid=3"));
   EXPECT_GT(stored, 4);
   EXPECT_LT(stored, 12);
-  // The marker stays where the second round left it, and the health of the stopped round is saved.
+  // The marker stays where the second round left it, and the check of the stopped round (the eight articles
+  // past the marker) is saved.
   EXPECT_EQ(Value("select arttile from rule where id=3"), "Topic 4");
-  EXPECT_NE(Value("select last_check from scheme_state where id=3"), "");
+  EXPECT_EQ(Value("select outcome from scheme_state where id=3").rfind(QW_GBK("匹配8条"), 0), 0u);
 
   ASSERT_EQ(RunProgram(QW_WATCH_BIN, Args({"--once", "--schemes", "3"})).status, 0);
   EXPECT_EQ(Value("select count(*) from info where planid=3"), "12");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,7 @@ MonitorLock& MonitorLock::operator=(MonitorLock&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = other.fd_;
+    path_ = std::move(other.path_);
     other.fd_ = -1;
   }
   return *this;
@@ -51,10 +53,9 @@ MonitorLock& MonitorLock::operator=(MonitorLock&& other) noexcept {
 
 void MonitorLock::Release() {
   if (fd_ < 0) return;
-  // The file stays, emptied, so that a reader never takes an old holder for a live one.
-  if (::ftruncate(fd_, 0) != 0) {
-    // Nothing to do: the lock itself goes with the descriptor.
-  }
+  // Removed while still locked: whoever opened it meanwhile finds, once it has the lock, that the name no
+  // longer leads to it, and tries again (TryMonitorLock).
+  ::unlink(path_.c_str());
   ::close(fd_);
   fd_ = -1;
 }
@@ -62,27 +63,40 @@ void MonitorLock::Release() {
 MonitorLockAttempt TryMonitorLock(const std::filesystem::path& database, const std::string& frontEnd) {
   MonitorLockAttempt attempt;
   const std::filesystem::path path = MonitorLockPath(database);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    attempt.error = "cannot open " + path.string() + ": " + std::strerror(errno);
-    return attempt;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int why = errno;
-    if (why == EWOULDBLOCK) {
-      attempt.holder = ReadHolder(fd);
-    } else {
-      attempt.error = "cannot lock " + path.string() + ": " + std::strerror(why);
+  // A few turns at most: each one lost means another holder let go in between.
+  for (int turn = 0; turn < 8; ++turn) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      attempt.error = "cannot open " + path.string() + ": " + std::strerror(errno);
+      return attempt;
     }
-    ::close(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int why = errno;
+      if (why == EWOULDBLOCK) {
+        attempt.holder = ReadHolder(fd);
+      } else {
+        attempt.error = "cannot lock " + path.string() + ": " + std::strerror(why);
+      }
+      ::close(fd);
+      return attempt;
+    }
+    // The file locked must still be the one of that name, not one its last holder removed.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
+        opened.st_dev != named.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    const std::string line = std::to_string(::getpid()) + " " + frontEnd + "\n";
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+      // The lock holds all the same; the one refused only learns less about it.
+    }
+    attempt.lock = MonitorLock(fd, path);
     return attempt;
   }
-  const std::string line = std::to_string(::getpid()) + " " + frontEnd + "\n";
-  if (::ftruncate(fd, 0) != 0 ||
-      ::pwrite(fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
-    // The lock holds all the same; the one refused only learns less about it.
-  }
-  attempt.lock = MonitorLock(fd);
+  attempt.error = "cannot lock " + path.string() + ": it keeps changing";
   return attempt;
 }
 

@@ -2,7 +2,8 @@
 // One monitor per database: the window's monitoring and qw-watch each hold this lock while they fetch and
 // store, so no two of them fetch every page twice and race for the same markers. The lock is the operating
 // system's (flock on a file beside the database), so it goes with a holder that dies, however it dies; the
-// file says who holds it, for the message of the one refused.
+// file says who holds it, for the message of the one refused. A holder that lets go removes the file, so the
+// program directory keeps none while nothing monitors; one that died leaves it, unlocked, to the next.
 
 #include <sys/types.h>
 #include <filesystem>
@@ -30,7 +31,9 @@ std::filesystem::path MonitorLockPath(const std::filesystem::path& database);
 class MonitorLock {
  public:
   MonitorLock() = default;
-  MonitorLock(MonitorLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  MonitorLock(MonitorLock&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+  }
   MonitorLock& operator=(MonitorLock&& other) noexcept;
   MonitorLock(const MonitorLock&) = delete;
   MonitorLock& operator=(const MonitorLock&) = delete;
@@ -41,8 +44,9 @@ class MonitorLock {
 
  private:
   friend MonitorLockAttempt TryMonitorLock(const std::filesystem::path&, const std::string&);
-  explicit MonitorLock(int fd) : fd_(fd) {}
+  MonitorLock(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
+  std::filesystem::path path_;
 };
 
 struct MonitorLockAttempt {

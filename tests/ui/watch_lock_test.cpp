@@ -17,6 +17,7 @@
 #include "ui/main/monitor_controller.h"
 #include "ui/main/status_box.h"
 #include "ui_harness.h"
+#include "watch/monitor_lock.h"
 
 using namespace qw;
 using namespace qw::test;
@@ -101,7 +102,7 @@ class WatchLockTest : public QObject {
              refused.err.c_str());
     // Stopped, the window lets the database go once its worker has ended.
     window.RunButton().click();
-    QTRY_COMPARE(window.Monitor().ActiveWorkers(), 0);
+    QTRY_VERIFY(!std::filesystem::exists(MonitorLockPath(dir.Database())));
     QCOMPARE(RunProgram(QW_WATCH_BIN, Args(dir, {"--once"})).status, 0);
   }
 

@@ -14,6 +14,7 @@
 #include "storage/settings_file.h"
 #include "support/board_server.h"
 #include "support/child_program.h"
+#include "support/script_board_server.h"
 #include "support/temp_dir.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
@@ -203,8 +204,36 @@ TEST_F(WatchTest, OneMonitorPerDatabase) {
   // Killed outright, it leaves no lock behind.
   first.Signal(SIGKILL);
   ASSERT_TRUE(first.Wait(10s).has_value());
+  EXPECT_TRUE(std::filesystem::exists(MonitorLockPath(Database())));
   const ProgramRun after = RunProgram(QW_WATCH_BIN, Args({"--once"}));
   EXPECT_EQ(after.status, 0) << after.err;
+  // Let go of, the lock leaves no file in the program directory.
+  EXPECT_FALSE(std::filesystem::exists(MonitorLockPath(Database())));
+}
+
+// A scheme fetched through the browser, on a machine with no screen: the helper beside qw-watch renders it.
+TEST(WatchRenderTest, ARenderedSchemeIsCollectedWithoutAScreen) {
+  if (std::string_view(QW_RENDER_BIN).empty())
+    GTEST_SKIP() << "the renderer helper is not built with the core alone";
+  ScriptBoardServer boards;
+  boards.SetArticles(1, Articles(1, 5));
+  TempDir dir;
+  CreateDatabaseFile(dir / "mavo.sdb");
+  SettingsFile(dir / "mavonet.ini").WriteSetting(CategoriesKey(), QW_GBK("<论坛>"));
+  {
+    Connection connection;
+    ASSERT_EQ(OpenDatabase(connection, dir / "mavo.sdb"), OpenResult::Opened);
+    ASSERT_TRUE(Execute(connection, boards.SchemeInsert(4, "R", 1, true)));
+  }
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const ProgramRun run =
+      RunProgram(QW_WATCH_BIN, {"--dir", dir.path().string(), "--once", "--schemes", "all"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  Connection connection;
+  ASSERT_EQ(OpenDatabase(connection, dir / "mavo.sdb"), OpenResult::Opened);
+  EXPECT_EQ(Query(connection, "select count(*) from info where planid=4").Cell(0, 0), "5") << run.out;
+  EXPECT_GE(boards.ShellRequests(1), 1);
 }
 
 }  // namespace

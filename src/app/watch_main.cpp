@@ -134,7 +134,8 @@ int Watch(const qw::WatchOptions& options) {
 
   qw::MonitorSession session(storage, health);
   qw::MonitorFrontEnd frontEnd;
-  // No chime, tray or desktop here: the news is taken and the line written.
+  // No chime, tray or desktop here: the news is taken and the line written. Whatever carries the news beyond
+  // the program (a push outbox) is handed it there, or at the round's end below.
   frontEnd.notifyNewContent = [&](qw::StatusLog& target) {
     qw::TellNewContent(target, newArticles, news, qw::TimestampText());
   };

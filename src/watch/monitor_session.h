@@ -54,8 +54,6 @@ class MonitorSession {
   MonitorContext Context(StatusLog& log, std::atomic<bool>& flag, PendingNews& news,
                          const MonitorSettings& settings, const MonitorFrontEnd& frontEnd);
 
-  HealthBook& Health() { return health_; }
-
  private:
   Storage& storage_;
   HealthBook& health_;

@@ -9,7 +9,8 @@
 #                         to 512 KiB of growth over 2,000 cycles once SQLite's caches are full, then the CPU of
 #                         a 60 s wait, then 100 rounds over ten schemes fetched through the browser, two broken
 #                         on purpose
-#   make fuzz             build the libFuzzer targets with clang and run each for FUZZ_SECONDS
+#   make fuzz             build the libFuzzer targets with clang and run each for FUZZ_SECONDS; a target's
+#                         fuzz/<target>.options ([libfuzzer] name = value lines) adds flags after the defaults
 #   make format           clang-format every source file
 #   make install          build, then install into PREFIX (default ~/.local): the program in
 #                         PREFIX/lib/quillwatch/ with a starter mavo.sdb unless one is there, a link in
@@ -79,7 +80,8 @@ fuzz: deps
 	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
 	  seeds=; [ -d fuzz/seeds/$$name ] && seeds=fuzz/seeds/$$name; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  if ! $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+	  own=; [ -f fuzz/$$name.options ] && own=$$(sed -n 's/^ *\([a-z_]*\) *= *\(.*\)$$/-\1=\2/p' fuzz/$$name.options); \
+	  if ! $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 -rss_limit_mb=4096 $$own \
 	      -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$name $$seeds >build-fuzz/$$name.log 2>&1; then \
 	    tail -n 40 build-fuzz/$$name.log; exit 1; fi; \
 	  grep -E '^(Done|#[0-9]+.*DONE)' build-fuzz/$$name.log; \

@@ -137,6 +137,22 @@ void BM_MatchAll(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchAll)->Apply(Sizes);
 
+// An expression the GBK compile path has to rewrite: a class holding a two-byte character, so the title is
+// matched character by character.
+void BM_MatchAllCharacterClass(benchmark::State& state) {
+  const std::string region = qw::FlattenLines(ForumList(static_cast<std::size_t>(state.range(0))));
+  const std::string pattern = R"(<a href="thread-(\d+)-1-1\.html"[^>]*>([^<)" + QW_GBK("东") + "]+)</a>";
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    const std::vector<qw::Hit> found = qw::MatchAll(pattern, region);
+    hits = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * region.size()));
+}
+BENCHMARK(BM_MatchAllCharacterClass)->Apply(Sizes);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -8,9 +8,12 @@
 // and expression) unless --all is given, and adds a category the list lacks to the end of the list in the
 // settings file beside the database (mavonet.ini). Nothing of a refused file is stored.
 //
-// Exit status: 0 done; 1 the database, the file or the settings file could not be read or written (nothing
-// was changed); 2 bad input: wrong arguments, a refused scheme file, an ID that names no scheme, or a text
-// that cannot be written exactly.
+// A scheme the file files under no category goes into the first category of the list, and import says so.
+// Export refuses a scheme whose category it cannot name (a database copied without its mavonet.ini).
+//
+// Exit status: 0 done; 1 the database, the file or the settings file could not be read or written, or a
+// scheme's category could not be named (nothing was changed or written); 2 bad input: wrong arguments, a
+// refused scheme file, an ID that names no scheme, or a text that cannot be written exactly.
 
 #include <algorithm>
 #include <cstdio>
@@ -110,6 +113,17 @@ int Export(const std::vector<std::string>& args) {
   const qw::SettingsFile settings = SettingsBeside(database);
   const qw::SchemeExport exported = qw::ExportSchemes(
       connection, qw::ParseCategoryValue(settings.ReadSetting(qw::CategoriesKey())), ids, withCookie);
+  if (exported.categoryUnnamed) {
+    // Written anyway, the file would move the scheme into another category on its way in.
+    Fail(kCannotReadOrWrite, exported.error);
+    if (!std::filesystem::exists(settings.Path())) {
+      std::fprintf(stderr,
+                   "qw-schemes: no settings file at %s to name the categories; put the program's "
+                   "mavonet.ini beside the database\n",
+                   settings.Path().c_str());
+    }
+    return kCannotReadOrWrite;
+  }
   if (!exported.error.empty()) return Fail(kBadInput, exported.error);
 
   if (file == "-") {
@@ -176,6 +190,10 @@ int Import(const std::vector<std::string>& args) {
   }
   for (const std::string& category : outcome.addedCategories) {
     std::printf("category added: %s\n", qw::GbkToUtf8(category).c_str());
+  }
+  for (const std::string& name : outcome.withoutCategory) {
+    std::printf("no category in the file: %s, filed under %s\n", qw::GbkToUtf8(name).c_str(),
+                qw::GbkToUtf8(outcome.categories.front()).c_str());
   }
   return kDone;
 }

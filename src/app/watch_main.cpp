@@ -1,6 +1,6 @@
 // qw-watch: monitoring without a window, for the machine that is always on. The same rounds as the window's
-// 监控勾选, with the same code and texts, on a program directory made on the desktop; the status lines go to
-// standard output, one line each with its time, and errors to standard error.
+// 监控勾选, with the same code and texts, on a program directory made on the desktop, its push channels
+// included; the status lines go to standard output, one line each with its time, and errors to standard error.
 //
 //   qw-watch [--dir DIR] [--once] [--interval SECONDS] [--schemes ticked|all|ID,ID,...]
 //
@@ -31,6 +31,7 @@
 #include "monitor/monitor_worker.h"
 #include "monitor/stoppable_log.h"
 #include "notify/pending_news.h"
+#include "push/push_sender.h"
 #include "storage/database.h"
 #include "storage/scheme_cache.h"
 #include "storage/settings_file.h"
@@ -128,16 +129,15 @@ int Watch(const qw::WatchOptions& options) {
   std::stop_source stop;
   qw::StoppableLog log(out, stop);
   std::atomic<bool> newArticles{false};
-  qw::PendingNews news;
+  qw::PendingNews news{&newArticles};
   std::mutex checkedMutex;
   std::set<int> checked;
 
   qw::MonitorSession session(storage, health);
   qw::MonitorFrontEnd frontEnd;
-  // No chime, tray or desktop here: the news is taken and the line written. Whatever carries the news beyond
-  // the program (a push outbox) is handed it there, or at the round's end below.
+  // No chime, tray or desktop here: the news is taken and the line written.
   frontEnd.notifyNewContent = [&](qw::StatusLog& target) {
-    qw::TellNewContent(target, newArticles, news, qw::TimestampText());
+    qw::TellNewContent(target, news, qw::TimestampText());
   };
   frontEnd.healthChanged = [&](int id) {
     std::lock_guard lock(checkedMutex);
@@ -149,6 +149,14 @@ int Watch(const qw::WatchOptions& options) {
     if (options.once) log.Stop();
   };
   qw::MonitorContext context = session.Context(log, newArticles, news, qw::MonitorSettings{}, frontEnd);
+
+  // The push channels, as the window pushes: a round queues its messages in the outbox, and the sender's
+  // thread delivers them, telling its lines here.
+  qw::SenderOptions push;
+  push.database = database;
+  push.statusLine = [&out](const std::string& line) { out.AppendStatusLine(line); };
+  qw::PushSender sender(std::move(push));
+  context.pushWake = [&sender] { sender.Wake(); };
 
   std::atomic<bool> ended{false};
   const pthread_t mainThread = pthread_self();

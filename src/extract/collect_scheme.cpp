@@ -122,9 +122,14 @@ class Pass {
       const ArticleVerdict verdict =
           context_.judgeArticle ? context_.judgeArticle(id_, title) : ArticleVerdict{};
       if (Store(s, *hit, lastUrl, verdict.markStatement)) {
+        StoredArticle article{title, lastUrl, verdict.alerts, verdict.keyword};
         // An article the keywords keep quiet about is stored all the same, but calls for no alert.
-        if (verdict.alerts) context_.newArticleFlag.store(true);
-        outcome_.stored.push_back({title, lastUrl, verdict.alerts, verdict.keyword});
+        if (context_.articleStored) {
+          context_.articleStored(id_, s.name, article);
+        } else if (verdict.alerts) {
+          context_.newArticleFlag.store(true);
+        }
+        outcome_.stored.push_back(std::move(article));
       } else {
         allStored = false;
       }

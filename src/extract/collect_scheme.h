@@ -54,6 +54,8 @@ struct ArticleVerdict {
   std::string markStatement;
 };
 
+struct StoredArticle;
+
 struct CollectContext {
   SchemeCache& cache;
   SqlRunner& sql;
@@ -73,6 +75,10 @@ struct CollectContext {
   // Renders the pages of schemes fetched through the browser; without one, each such page gets a renderer of
   // its own.
   RenderSession* renderer = nullptr;
+  // Told each article the moment it is stored, with the scheme's name. When there is one, it raises the
+  // new-article flag for an article that alerts, in one step with whatever it keeps for the alert; without
+  // one, the flag is raised here.
+  std::function<void(int id, const std::string& name, const StoredArticle& article)> articleStored{};
 };
 
 // The scheme option that gets the page through the browser (its scripts run) instead of a plain fetch: "1".

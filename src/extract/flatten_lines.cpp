@@ -11,17 +11,18 @@
 #endif
 
 #include "extract/pipeline.h"
+#include "text/gbk_text.h"
 
 namespace qw {
 namespace {
 
-inline bool IsLead(char byte) { return static_cast<unsigned char>(byte) >= 0x80; }
+inline bool IsLead(char byte) { return IsGbkLead(static_cast<unsigned char>(byte)); }
 
 // A 64-byte block described by bit masks, bit i for byte i of the block.
 struct BlockMasks {
   std::uint64_t cr = 0;
   std::uint64_t lf = 0;
-  std::uint64_t lead = 0;  // bytes of 0x80 and above
+  std::uint64_t lead = 0;  // lead bytes, 0x81 to 0xFE
 };
 
 // Classifying a block is the only step that differs between instruction sets; one function per set.
@@ -38,16 +39,20 @@ inline BlockMasks ClassifyPortable(const char* block) {
 
 #ifdef QW_X86_FLATTEN
 
+// As signed bytes the lead bytes 0x81 to 0xFE are -127 to -2: below -1 and above -128.
 inline BlockMasks ClassifySse2(const char* block) {
   BlockMasks m;
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i minusOne = _mm_set1_epi8(-1);
+  const __m128i minusAll = _mm_set1_epi8(-128);
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
     const auto bits = [](int mask) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(mask)); };
     m.cr |= bits(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) << (16 * k);
     m.lf |= bits(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))) << (16 * k);
-    m.lead |= bits(_mm_movemask_epi8(v)) << (16 * k);
+    const __m128i lead = _mm_and_si128(_mm_cmplt_epi8(v, minusOne), _mm_cmpgt_epi8(v, minusAll));
+    m.lead |= bits(_mm_movemask_epi8(lead)) << (16 * k);
   }
   return m;
 }
@@ -56,21 +61,26 @@ __attribute__((target("avx2"))) inline BlockMasks ClassifyAvx2(const char* block
   BlockMasks m;
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i minusOne = _mm256_set1_epi8(-1);
+  const __m256i minusAll = _mm256_set1_epi8(-128);
   for (int k = 0; k < 2; ++k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * k));
     const auto bits = [](int mask) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(mask)); };
     m.cr |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr))) << (32 * k);
     m.lf |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))) << (32 * k);
-    m.lead |= bits(_mm256_movemask_epi8(v)) << (32 * k);
+    const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(minusOne, v), _mm256_cmpgt_epi8(v, minusAll));
+    m.lead |= bits(_mm256_movemask_epi8(lead)) << (32 * k);
   }
   return m;
 }
 
-// One load and three compares straight into mask registers.
+// One load and compares straight into mask registers; a lead byte less 0x81 is below 0x7E.
 __attribute__((target("avx512f,avx512bw"))) inline BlockMasks ClassifyAvx512(const char* block) {
   const __m512i v = _mm512_loadu_si512(block);
   return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
-          _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')), _mm512_movepi8_mask(v)};
+          _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')),
+          _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0x81))),
+                                 _mm512_set1_epi8(0x7E))};
 }
 
 #endif  // QW_X86_FLATTEN

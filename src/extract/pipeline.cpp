@@ -8,6 +8,7 @@
 
 #include <boost/regex.hpp>
 
+#include "text/gbk_regex.h"
 #include "text/gbk_text.h"
 
 namespace qw {
@@ -57,24 +58,8 @@ struct ExposeMember {
 template struct ExposeMember<StateCountMember, &Matcher::state_count>;
 template struct ExposeMember<StateLimitMember, &Matcher::max_state_count>;
 
-// The compiled pattern: Perl syntax, case-insensitive, with the classic locale so that case folding and
-// character classes touch ASCII only and never alter GBK bytes, whatever the process locale is. Nothing when
-// the pattern does not compile.
 std::optional<boost::regex> Compile(std::string_view pattern, std::string* error = nullptr) {
-  // Boost 1.74's parser reads one byte past the end of a pattern that ends inside a set range such as "[a-z";
-  // a std::string copy keeps that byte inside the allocation (its terminating NUL) instead of past the
-  // caller's.
-  const std::string terminated(pattern);
-  try {
-    boost::regex re;
-    re.imbue(std::locale::classic());
-    re.assign(terminated.data(), terminated.data() + terminated.size(),
-              boost::regex::perl | boost::regex::icase);
-    return re;
-  } catch (const std::exception& e) {
-    if (error != nullptr) *error = e.what();
-    return std::nullopt;
-  }
+  return CompileGbkRegex(pattern, error);
 }
 
 Hit MakeHit(const Results& m) {
@@ -123,6 +108,19 @@ std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, st
     }
     budget -= matcher.*MemberOf(StateCountMember{});
     if (!found) break;
+    // The engine tries every byte; a hit from the second byte of a character is none, and neither is one
+    // that ends inside a character (only text that is not well-formed GBK gives one). The search goes on from
+    // the next character.
+    const std::size_t start = static_cast<std::size_t>(m[0].first - begin);
+    const std::size_t stop = static_cast<std::size_t>(m[0].second - begin);
+    const bool startsWhole = IsCharStart(region, static_cast<std::size_t>(from - begin), start);
+    if (!startsWhole || !IsCharStart(region, start, stop)) {
+      const std::size_t next = startsWhole ? start + GbkCharLength(region, start) : start + 1;
+      if (next > region.size()) break;
+      from = begin + next;
+      flags |= boost::match_prev_avail;
+      continue;
+    }
     hits.push_back(MakeHit(m));
     if (m[0].first == m[0].second) break;  // a zero-length hit ends the search
     from = m[0].second;

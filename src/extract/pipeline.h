@@ -17,9 +17,9 @@ struct Hit {
 };
 
 // The text with every "\r\n" pair removed whose CR begins a character (as GBK text is read character by
-// character, a byte of 0x80 and above takes the next byte with it); lone CR and LF bytes stay. Same result as
-// ReplaceAll(text, "\r\n", "", true), at close to the speed of copying the text: it scans 64 bytes at a time
-// with the best vector instructions the processor has.
+// character, a lead byte from 0x81 to 0xFE takes the next byte with it); lone CR and LF bytes stay. Same
+// result as ReplaceAll(text, "\r\n", "", true), at close to the speed of copying the text: it scans 64 bytes
+// at a time with the best vector instructions the processor has.
 std::string FlattenLines(std::string_view text);
 // The same with the instructions of `level` at most; tests hold each level against ReplaceAll.
 std::string FlattenLines(std::string_view text, SimdLevel level);

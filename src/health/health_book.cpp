@@ -10,9 +10,6 @@
 namespace qw {
 namespace {
 
-// How long a check that only moved the time of the last check may wait before it is written.
-constexpr std::chrono::minutes kTimeOnlySaveEvery{10};
-
 constexpr std::string_view kCreateTable =
     "create table if not exists scheme_state(id INTEGER PRIMARY KEY, last_check TEXT, outcome TEXT, "
     "failures INTEGER, last_new TEXT);";
@@ -20,6 +17,9 @@ constexpr std::string_view kCreateTable =
 bool HasStateTable(Connection& connection) { return HasTable(connection, "scheme_state"); }
 
 }  // namespace
+
+HealthBook::HealthBook(Clock clock)
+    : clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
 
 HealthTurn HealthBook::Record(int id, const CheckResult& result, const std::string& time) {
   std::lock_guard lock(mutex_);
@@ -30,14 +30,14 @@ HealthTurn HealthBook::Record(int id, const CheckResult& result, const std::stri
   health.failures = result.failed ? health.failures + 1 : 0;
   if (result.stored > 0) health.lastNew = time;
   health.pausedUntil.clear();
-  // What a restart must know at once: what the last check found, when something new came, and whether the
-  // scheme fails and is marked. One more failure of a scheme that keeps failing the same way waits with the
-  // time of the check.
-  const bool turned =
-      (health.failures == 0) != (before.failures == 0) || IsFailing(health) != IsFailing(before);
-  if (health.outcome != before.outcome || health.lastNew != before.lastNew || turned) {
+  health.pauseEnds = 0;
+  // What a restart must know at once: what the last check found, when something new came, and how many
+  // checks in a row failed. Only the time of the check waits.
+  if (health.outcome != before.outcome || health.lastNew != before.lastNew ||
+      health.failures != before.failures) {
     changed_.insert(id);
   } else {
+    if (moved_.empty()) movedSince_ = clock_();
     moved_.insert(id);
   }
   if (health.failures == kFailingStreak) return HealthTurn::kFailing;
@@ -45,9 +45,18 @@ HealthTurn HealthBook::Record(int id, const CheckResult& result, const std::stri
   return HealthTurn::kNone;
 }
 
-void HealthBook::Paused(int id, std::string until) {
+void HealthBook::Paused(int id, std::string until, std::time_t ends) {
   std::lock_guard lock(mutex_);
-  schemes_[id].pausedUntil = std::move(until);
+  SchemeHealth& health = schemes_[id];
+  health.pausedUntil = std::move(until);
+  health.pauseEnds = ends;
+}
+
+void HealthBook::Forget(int id) {
+  std::lock_guard lock(mutex_);
+  schemes_.erase(id);
+  changed_.erase(id);
+  moved_.erase(id);
 }
 
 SchemeHealth HealthBook::Of(int id) const {
@@ -84,27 +93,27 @@ bool HealthBook::Save(Connection& connection, bool everything, std::string* erro
   std::vector<std::pair<int, SchemeHealth>> rows;
   {
     std::lock_guard lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
-    if (everything || now - lastSave_ >= kTimeOnlySaveEvery) {
+    // The clock of the times waiting runs from the oldest of them, whatever else is written meanwhile.
+    if (everything || (!moved_.empty() && clock_() - movedSince_ >= kTimeOnlySaveEvery)) {
       changed_.merge(moved_);
       moved_.clear();
     }
     if (changed_.empty()) return true;
-    for (const int id : changed_) rows.emplace_back(id, schemes_[id]);
+    for (const int id : changed_) {
+      rows.emplace_back(id, schemes_[id]);
+      // Written now with its newest time as well.
+      moved_.erase(id);
+    }
     changed_.clear();
-    lastSave_ = now;
   }
-  std::string sql = "begin;";
-  sql += kCreateTable;
+  std::string sql(kCreateTable);
   for (const auto& [id, health] : rows) {
     sql += "insert or replace into scheme_state(id,last_check,outcome,failures,last_new) values(" +
            std::to_string(id) + ",'" + SqlQuoted(health.lastCheck) + "','" + SqlQuoted(health.outcome) +
            "'," + std::to_string(health.failures) + ",'" + SqlQuoted(health.lastNew) + "');";
   }
-  sql += "commit;";
   std::string message;
-  const bool saved = Execute(connection, sql, message);
-  if (!saved) Execute(connection, "rollback");
+  const bool saved = ExecuteAtomically(connection, sql, message);
   std::lock_guard lock(mutex_);
   if (saved) {
     refused_ = false;
@@ -112,10 +121,22 @@ bool HealthBook::Save(Connection& connection, bool everything, std::string* erro
   }
   // Written again with the next save, unless a newer check has replaced them meanwhile (it is in changed_ or
   // moved_ itself then).
-  for (const auto& [id, health] : rows) changed_.insert(id);
+  for (const auto& [id, health] : rows) {
+    if (schemes_.count(id) != 0) changed_.insert(id);
+  }
   if (error != nullptr) *error = refused_ ? std::string() : message;
   refused_ = true;
   return false;
+}
+
+std::string ForgetSchemeHealthStatement(Connection& connection, int id) {
+  if (!HasStateTable(connection)) return {};
+  return "delete from scheme_state where id=" + std::to_string(id) + ";";
+}
+
+bool ForgetSchemeHealth(Connection& connection, int id, std::string& error) {
+  const std::string statement = ForgetSchemeHealthStatement(connection, id);
+  return statement.empty() || ExecuteAtomically(connection, statement, error);
 }
 
 }  // namespace qw

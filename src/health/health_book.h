@@ -6,6 +6,8 @@
 // the run.
 
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,36 +29,56 @@ enum class HealthTurn {
   kRecovered,
 };
 
+// How long a check that only moved the time of the last check may wait before it is written.
+inline constexpr std::chrono::minutes kTimeOnlySaveEvery{10};
+
 class HealthBook {
  public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // clock tells how long the times of the last checks have waited (the steady clock by default).
+  explicit HealthBook(Clock clock = {});
+
   // A check made at the time text time.
   HealthTurn Record(int id, const CheckResult& result, const std::string& time);
-  // The scheme was skipped, as its site asked for a pause until the time text until.
-  void Paused(int id, std::string until);
+  // The scheme was skipped, as its site asked for a pause until ends, the time text until.
+  void Paused(int id, std::string until, std::time_t ends);
 
   // The scheme's health; a scheme never checked has the default one.
   SchemeHealth Of(int id) const;
   std::map<int, SchemeHealth> All() const;
 
+  // The scheme is gone (deleted, or its id given to another scheme): what the book held of it is dropped,
+  // and nothing of it is written any more.
+  void Forget(int id);
+
   // Replaces what the book holds with what the database keeps; nothing for one without the table.
   void Load(Connection& connection);
 
   // Writes the schemes whose state changed since the last write. Checks that only moved the time of the last
-  // check, or added one more failure to a scheme that fails the same way, wait for everything, or until a few
-  // minutes have passed, as a steady round would otherwise write every scheme every time. One transaction.
-  // False when the database refused (what was not written is tried again at the next save); error then
-  // receives its message, but only for the first refusal after a success, so that a read-only database is
-  // reported once.
+  // check wait for everything, or until the oldest of them has waited kTimeOnlySaveEvery, as a steady round
+  // would otherwise write every scheme every time; saves of other changes meanwhile do not make them wait
+  // longer. One unit, which nests in a transaction someone left open on the connection and, when refused,
+  // undoes only itself. False when the database refused (what was not written is tried again at the next
+  // save); error then receives its message, but only for the first refusal after a success, so that a
+  // read-only database is reported once.
   bool Save(Connection& connection, bool everything, std::string* error = nullptr);
 
  private:
+  const Clock clock_;
   mutable std::mutex mutex_;
   std::map<int, SchemeHealth> schemes_;
   // Changed beyond the time of the last check, and changed in that time alone.
   std::set<int> changed_;
   std::set<int> moved_;
-  std::chrono::steady_clock::time_point lastSave_ = std::chrono::steady_clock::now();
+  // When the oldest entry of moved_ was recorded.
+  std::chrono::steady_clock::time_point movedSince_{};
   bool refused_ = false;
 };
+
+// The statement that removes what the database keeps of scheme id's health, to run with the delete of the
+// scheme or with the insert that gives its id to another; "" for a database without the table.
+std::string ForgetSchemeHealthStatement(Connection& connection, int id);
+// Runs it; true for a database without the table. error receives the database's reason.
+bool ForgetSchemeHealth(Connection& connection, int id, std::string& error);
 
 }  // namespace qw

@@ -33,8 +33,9 @@ CheckResult ResultOf(const SchemeOutcome& outcome) {
   return result;
 }
 
-std::string HealthSummary(const SchemeHealth& health) {
-  if (health.lastCheck.empty() && health.pausedUntil.empty()) return QW_GBK("尚未检查");
+std::string HealthSummary(const SchemeHealth& health, std::time_t now) {
+  const bool paused = PauseLasts(health, now);
+  if (health.lastCheck.empty() && !paused) return QW_GBK("尚未检查");
   std::string text;
   if (!health.lastCheck.empty()) {
     text = QW_GBK("上次检查：") + health.lastCheck + "\n" + QW_GBK("结果：") + health.outcome;
@@ -43,7 +44,7 @@ std::string HealthSummary(const SchemeHealth& health) {
     }
     text += "\n" + QW_GBK("上次有新文章：") + (health.lastNew.empty() ? QW_GBK("无") : health.lastNew);
   }
-  if (!health.pausedUntil.empty()) {
+  if (paused) {
     if (!text.empty()) text += "\n";
     text += QW_GBK("站点要求暂停访问，") + health.pausedUntil + QW_GBK(" 前跳过");
   }

@@ -4,6 +4,7 @@
 // and when the page no longer gives what the scheme expects (an empty capture region, or no hit at all): the
 // page has changed.
 
+#include <ctime>
 #include <string>
 
 namespace qw {
@@ -19,10 +20,16 @@ struct SchemeHealth {
   int failures = 0;
   // Time text of the last check that stored an article; empty until one did.
   std::string lastNew;
-  // While the scheme's site has asked for a pause, the time text of its end. Not kept across restarts, as
-  // the pause is not.
+  // Since the scheme's site asked for a pause, the time text of its end, and that end. Not kept across
+  // restarts, as the pause is not.
   std::string pausedUntil;
+  std::time_t pauseEnds = 0;
 };
+
+// Whether the pause the scheme was last skipped for still lasts at now: a pause shows only while it does.
+inline bool PauseLasts(const SchemeHealth& health, std::time_t now) {
+  return !health.pausedUntil.empty() && now < health.pauseEnds;
+}
 
 // From this many failures in a row a scheme counts as failing: it is marked, and the status log says so once.
 inline constexpr int kFailingStreak = 3;
@@ -40,7 +47,7 @@ struct CheckResult {
 // "采集区域为空", "匹配结果为0" (failures), or "无新文章" and "匹配N条，新增M篇".
 CheckResult ResultOf(const SchemeOutcome& outcome);
 
-// The lines the scheme's tree item shows when the mouse rests on it, separated by "\n"; GBK.
-std::string HealthSummary(const SchemeHealth& health);
+// The lines the scheme's tree item shows when the mouse rests on it at now, separated by "\n"; GBK.
+std::string HealthSummary(const SchemeHealth& health, std::time_t now = std::time(nullptr));
 
 }  // namespace qw

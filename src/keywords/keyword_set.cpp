@@ -1,37 +1,20 @@
 #include "keywords/keyword_set.h"
 
 #include <exception>
-#include <locale>
 #include <optional>
 
 #include <boost/regex.hpp>
 
+#include "text/gbk_regex.h"
 #include "text/gbk_text.h"
 
 namespace qw {
-namespace {
-
-// As a scheme's expression is compiled for matching a page: Perl syntax, case-insensitive, the classic locale
-// so that folding and classes touch ASCII only and never alter GBK bytes. Nothing when it does not compile.
-std::optional<boost::regex> CompileExpression(const std::string& pattern) {
-  try {
-    boost::regex re;
-    re.imbue(std::locale::classic());
-    // The std::string keeps a terminating byte behind the pattern, which Boost's parser may read.
-    re.assign(pattern.data(), pattern.data() + pattern.size(), boost::regex::perl | boost::regex::icase);
-    return re;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 PreparedTitle::PreparedTitle(std::string_view title)
     : text_(title), lowered_(Lower(title)), starts_(title.size(), 0) {
   for (std::size_t i = 0; i < title.size();) {
     starts_[i] = 1;
-    i += static_cast<unsigned char>(title[i]) >= 0x80 ? 2 : 1;
+    i += GbkCharLength(title, i);
   }
 }
 
@@ -91,7 +74,7 @@ KeywordSet::KeywordSet(std::string_view text) : KeywordSet() {
     Compiled::Entry compiled;
     compiled.isExpression = entry.expression;
     if (entry.expression) {
-      if (!entry.pattern.empty()) compiled.expression = CompileExpression(entry.pattern);
+      if (!entry.pattern.empty()) compiled.expression = CompileGbkRegex(entry.pattern);
     } else {
       compiled.lowered = Lower(entry.pattern);
     }

@@ -1,6 +1,7 @@
 #include "monitor/monitor_worker.h"
 
 #include <optional>
+#include <set>
 
 #include "extract/collect_scheme.h"
 #include "health/health_book.h"
@@ -10,6 +11,7 @@
 #include "monitor/scheme_locks.h"
 #include "monitor/site_pauses.h"
 #include "notify/pending_news.h"
+#include "push/push_outbox.h"
 #include "storage/database_busy.h"
 #include "storage/keyword_marks.h"
 #include "storage/scheme_cache.h"
@@ -28,6 +30,19 @@ std::vector<int> BuildQueue(const std::vector<TreeItem>& tree, int passKind) {
   return queue;
 }
 
+std::vector<int> RequeueAfterReload(const std::vector<TreeItem>& tree, const std::vector<int>& queue,
+                                    const std::vector<int>& added) {
+  const std::set<int> kept(queue.begin(), queue.end());
+  const std::set<int> fresh(added.begin(), added.end());
+  std::vector<int> next;
+  for (const TreeItem& item : tree) {
+    if (item.level < 2) continue;
+    if (kept.contains(item.value) || (fresh.contains(item.value) && item.checked == 1))
+      next.push_back(item.value);
+  }
+  return next;
+}
+
 namespace {
 
 // How often a worker waiting for the main connection to write the health or make the marks' table tests
@@ -38,14 +53,9 @@ std::string Now(const MonitorContext& context) {
   return context.timestamp ? context.timestamp() : TimestampText();
 }
 
-// What a judged pass tells beyond its own lines: its articles to the alert, its check to the health, and
-// a line when the scheme has just turned failing or recovered.
-void Tell(int id, const SchemeRow& row, const SchemeOutcome& outcome, MonitorContext& context) {
-  if (context.news != nullptr) {
-    for (const StoredArticle& article : outcome.stored) {
-      context.news->Add({id, row[kRuleName], article.title, article.url, article.alerts, article.keyword});
-    }
-  }
+// What a judged pass tells beyond its own lines and the articles it handed to the alert as it stored them:
+// its check to the health, and a line when the scheme has just turned failing or recovered.
+void Tell(int id, const SchemeOutcome& outcome, MonitorContext& context) {
   if (context.health == nullptr) return;
   const CheckResult result = ResultOf(outcome);
   const HealthTurn turn = context.health->Record(id, result, Now(context));
@@ -65,7 +75,7 @@ void TellPaused(int id, const std::string& site, std::time_t until, MonitorConte
   context.log.AppendStatusLine(QW_GBK("\r\n任务") + std::to_string(id) + QW_GBK("已跳过：站点 ") + site +
                                QW_GBK(" 要求暂停访问，") + untilText + QW_GBK(" 前不再访问"));
   if (context.health == nullptr) return;
-  context.health->Paused(id, untilText);
+  context.health->Paused(id, untilText, until);
   if (context.healthChanged) context.healthChanged(id);
 }
 
@@ -96,27 +106,71 @@ bool ReadyToMark(MonitorContext& context, const std::stop_token& stop) {
   return guard.held() && EnsureKeywordMarks(context.main);
 }
 
-// Sets the round up to judge each new article by the keywords as they stand now; a round without any
-// keyword judges nothing and stores as it always has.
-void JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, MonitorContext& context,
+// Removes marks of articles deleted since, before this round stores articles under their ids.
+void ForgetGoneMarks(MonitorContext& context, const std::stop_token& stop) {
+  BusyGuard guard(context.busy, kBusyPollMs, stop);
+  if (guard.held()) ForgetMarksOfGoneArticles(context.main);
+}
+
+// Whether this round queues its alerting articles for the push channels: the program pushes, a channel is
+// on and the tables are there or have just been made.
+bool ReadyToPush(MonitorContext& context, const std::stop_token& stop) {
+  if (!context.pushWake) return false;
+  BusyGuard guard(context.busy, kBusyPollMs, stop);
+  return guard.held() && AnyPushChannelOn(context.main) && EnsurePushTables(context.main);
+}
+
+// Sets the round up to judge each new article by the keywords as they stand now and to queue those that
+// alert for pushing; a round without either judges nothing and stores as it always has. True when the
+// round pushes.
+bool JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, MonitorContext& context,
                      CollectContext& collect, const std::stop_token& stop) {
   collect.judgeArticle = nullptr;
   keywords.BeginRound(context.everyoneKeywords ? context.everyoneKeywords() : KeywordLists{});
-  if (!AnyKeywords(queue, keywords, context.cache)) return;
-  const bool record = ReadyToMark(context, stop);
-  collect.judgeArticle = [&keywords, record](int id, const std::string& title) {
-    KeywordVerdict verdict = keywords.Judge(id, title);
-    ArticleVerdict article{verdict.alerts, std::move(verdict.keyword), {}};
-    if (record) article.markStatement = KeywordMarkStatement(verdict.mark, article.keyword);
+  const bool judge = AnyKeywords(queue, keywords, context.cache);
+  const bool push = ReadyToPush(context, stop);
+  if (!judge && !push) return false;
+  const bool record = judge && ReadyToMark(context, stop);
+  collect.judgeArticle = [&keywords, judge, record, push](int id, const std::string& title) {
+    ArticleVerdict article;
+    if (judge) {
+      KeywordVerdict verdict = keywords.Judge(id, title);
+      article = {verdict.alerts, std::move(verdict.keyword), {}};
+      if (record) article.markStatement = KeywordMarkStatement(verdict.mark, article.keyword);
+    }
+    // The push goes out for the articles the alert names. Its entry comes last: the mark before it takes
+    // the article's id from the insert, and a mark's table keeps that id where the queue's would move it.
+    if (push && article.alerts) {
+      if (!article.markStatement.empty()) article.markStatement += ";";
+      article.markStatement += QueueArticleStatement(article.keyword);
+    }
     return article;
   };
+  return push;
+}
+
+// The pass's articles become the channels' messages before anything is sent; the sender is then woken. A
+// queue the database refuses stays for the next pass's end or the next start.
+void EndPushRound(MonitorContext& context, const std::stop_token& stop) {
+  {
+    BusyGuard guard(context.busy, kBusyPollMs, stop);
+    if (!guard.held()) return;
+    std::string error;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    if (FoldQueue(context.main, std::chrono::duration_cast<std::chrono::milliseconds>(now).count(), &error) <
+        0) {
+      context.log.AppendStatusLine(QW_GBK("\r\n推送消息未能写入数据库，下轮再试：") + error);
+    }
+  }
+  context.pushWake();
 }
 
 // One pass over the queue, its pages fetched ahead; each scheme is judged in queue order as the serial form
 // would. False when stopped.
 bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, CollectContext& collect,
                   KeywordJudge& keywords, std::stop_token stop) {
-  JudgeByKeywords(queue, keywords, context, collect, stop);
+  ForgetGoneMarks(context, stop);
+  const bool push = JudgeByKeywords(queue, keywords, context, collect, stop);
   // No engine process outlives the pass: the renderer ends when it does, after the fetches that use it.
   RenderSession renderer(context.render, stop);
   collect.renderer = &renderer;
@@ -149,16 +203,18 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
         ahead.Take(index, PageRequestOf(*row, context.cache.Options(id)), hold->EndedPassesBefore());
     if (!page) return false;
     const SchemeOutcome outcome = CollectFetchedPage(id, *row, *page, collect);
-    if (outcome.judged) Tell(id, *row, outcome, context);
+    if (outcome.judged) Tell(id, outcome, context);
   }
   SaveHealth(context, stop);
+  if (push) EndPushRound(context, stop);
   return true;
 }
 
 }  // namespace
 
-void RunMonitorWorker(int passKind, const std::vector<int>& queue, std::int32_t intervalMs,
+void RunMonitorWorker(int passKind, const std::vector<int>& firstQueue, std::int32_t intervalMs,
                       MonitorContext& context, std::stop_token stop) {
+  std::vector<int> queue = firstQueue;
   // Waits far below (a statement's lock wait) end too once this worker is stopped.
   SetThreadStopToken(stop);
   SqlRunner sql(context.main, context.busy, context.log, stop);
@@ -171,6 +227,13 @@ void RunMonitorWorker(int passKind, const std::vector<int>& queue, std::int32_t 
                          stop,
                          context.pauseAfterStore,
                          context.timestamp};
+  // Each article reaches the alert's news as it is stored, raising the flag in the same step: a round that
+  // ends meanwhile finds both or neither.
+  if (context.news != nullptr) {
+    collect.articleStored = [&context](int id, const std::string& name, const StoredArticle& article) {
+      context.news->Add({id, name, article.title, article.url, article.alerts, article.keyword});
+    };
+  }
   // Kept from round to round, so that lists that stay as they are are compiled once.
   KeywordJudge keywords(context.cache);
   for (;;) {
@@ -182,6 +245,7 @@ void RunMonitorWorker(int passKind, const std::vector<int>& queue, std::int32_t 
     if (context.newArticleFlag.load() && context.notifyNewContent) context.notifyNewContent(context.log);
     if (context.roundEnded) context.roundEnded(context.log);
     if (!WaitPumping(intervalMs, 0, stop)) return;
+    if (context.beforeRound && !context.beforeRound(queue, stop)) return;
     context.log.SetStatusText("");
   }
 }

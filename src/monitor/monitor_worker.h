@@ -26,9 +26,9 @@ class SitePauses;
 class StatusLog;
 
 // What a worker collects, and whether it repeats.
-inline constexpr int kPassUnchecked = 0;  // one pass over the schemes whose box is not checked
-inline constexpr int kPassMonitoring = 1; // cycles over the checked schemes
-inline constexpr int kPassAll = 2;        // one pass over every scheme
+inline constexpr int kPassUnchecked = 0;   // one pass over the schemes whose box is not checked
+inline constexpr int kPassMonitoring = 1;  // cycles over the checked schemes
+inline constexpr int kPassAll = 2;         // one pass over every scheme
 
 // One item of the category tree, as the worker's queue is built from it.
 struct TreeItem {
@@ -40,6 +40,12 @@ struct TreeItem {
 // The scheme ids of the pass, in tree order: every scheme for kPassAll, otherwise those whose check state
 // equals the pass kind.
 std::vector<int> BuildQueue(const std::vector<TreeItem>& tree, int passKind);
+
+// The queue of a running monitoring worker once the schemes have been reloaded between two of its rounds: the
+// schemes of its queue that the tree still shows, and the schemes the reload added whose box is checked, in
+// tree order. A tick set by hand on a scheme the queue had not does not count until the next start.
+std::vector<int> RequeueAfterReload(const std::vector<TreeItem>& tree, const std::vector<int>& queue,
+                                    const std::vector<int>& added);
 
 struct MonitorContext {
   SchemeCache& cache;
@@ -66,12 +72,20 @@ struct MonitorContext {
   HealthBook* health = nullptr;
   // Sites that asked for a pause; their schemes are skipped meanwhile, with a line saying so.
   SitePauses* pauses = nullptr;
-  // The stored articles, for the alert to tell.
+  // The stored articles, for the alert to tell; each is added as it is stored, and raises newArticleFlag
+  // with it (the news must have been made with that flag).
   PendingNews* news = nullptr;
   // After a scheme's health changed; called on the worker's thread.
   std::function<void(int id)> healthChanged{};
   // The keyword lists of every scheme, read as each round starts (a scheme's own come from the cache).
   std::function<KeywordLists()> everyoneKeywords{};
+  // Asked on the worker's thread before each round after the first, while the worker reads no scheme: the
+  // schemes saved, copied or deleted meanwhile are loaded here and may change the queue. False when the
+  // worker was stopped while it asked.
+  std::function<bool(std::vector<int>& queue, std::stop_token stop)> beforeRound{};
+  // Set when the program pushes to channels: an article that alerts is queued with its insert while any
+  // channel is on, the pass's end turns the queue into the channels' messages, and this wakes the sender.
+  std::function<void()> pushWake{};
   // After every round of a monitoring run, its lines and alert written, before the wait for the next one.
   // Not called once the worker is stopped.
   std::function<void(StatusLog& log)> roundEnded{};

@@ -1,5 +1,6 @@
 #include "notify/pending_news.h"
 
+#include <iterator>
 #include <utility>
 
 #include "text/encoding.h"
@@ -11,14 +12,20 @@ bool ArticleAlerts(const NewArticle& article) { return article.alerts; }
 void PendingNews::Add(const NewArticle& article) {
   if (!ArticleAlerts(article)) return;
   std::lock_guard lock(mutex_);
-  ++notice_.count;
-  // Only the first few are shown, so only they are kept, however much a pass stores.
-  if (notice_.shown.size() < static_cast<std::size_t>(kNoticeArticles)) notice_.shown.push_back(article);
+  ++count_;
+  newest_.push_back(article);
+  if (newest_.size() > static_cast<std::size_t>(kNoticeArticles)) newest_.pop_front();
+  if (flag_ != nullptr) flag_->store(true);
 }
 
 NewsNotice PendingNews::Take() {
   std::lock_guard lock(mutex_);
-  return std::exchange(notice_, NewsNotice{});
+  NewsNotice notice;
+  notice.count = std::exchange(count_, 0);
+  notice.shown.assign(std::make_move_iterator(newest_.rbegin()), std::make_move_iterator(newest_.rend()));
+  newest_.clear();
+  if (flag_ != nullptr) flag_->store(false);
+  return notice;
 }
 
 std::string NoticeCaption(const NewsNotice& notice) {

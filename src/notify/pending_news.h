@@ -1,8 +1,10 @@
 #pragma once
-// The new articles stored since the user was last alerted, as far as the alert tells them. Passes add what
-// they store; the alert at the end of a monitoring round takes them. A one-off pass adds too, and its
-// articles are told by the next round's alert, as its flag is.
+// The new articles stored since the user was last alerted, as far as the alert tells them. Passes add each
+// article the moment it is stored; the alert at the end of a monitoring round takes them. A one-off pass
+// adds too, and its articles are told by the next round's alert, as its flag is.
 
+#include <atomic>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace qw {
 // Lines of articles a notification shows; the rest are counted.
 inline constexpr int kNoticeArticles = 5;
 
-// What an alert tells: how many articles alert, and the first of them in the order stored.
+// What an alert tells: how many articles alert, and the newest of them, newest first.
 struct NewsNotice {
   int count = 0;
   std::vector<NewArticle> shown;
@@ -25,14 +27,21 @@ bool ArticleAlerts(const NewArticle& article);
 
 class PendingNews {
  public:
+  // flag is the new-article flag the end of a round reads: raised by every article that alerts and lowered
+  // by Take, each time in one step with the news, so a round that finds it raised finds its articles too.
+  explicit PendingNews(std::atomic<bool>* flag = nullptr) : flag_(flag) {}
+
   // From any thread.
   void Add(const NewArticle& article);
   // What has come since the last Take, and nothing after it.
   NewsNotice Take();
 
  private:
+  std::atomic<bool>* const flag_;
   std::mutex mutex_;
-  NewsNotice notice_;
+  int count_ = 0;
+  // Only the newest few are shown, so only they are kept, however much a pass stores; oldest first.
+  std::deque<NewArticle> newest_;
 };
 
 // "发现 N 篇新文章"; GBK.

@@ -82,7 +82,7 @@ std::vector<std::string> ElementWords(const PageModel& model, const Element& e) 
 int Width(std::string_view text) {
   int width = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) {
+    if (IsGbkLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
       width += 2;
       ++i;
     } else {
@@ -101,7 +101,7 @@ bool MostlyDigits(std::string_view text) {
       ++digits;
     } else if (c >= 0x80 || (AsciiLower(static_cast<char>(c)) >= 'a' && AsciiLower(static_cast<char>(c)) <= 'z')) {
       ++letters;
-      if (c >= 0x80) ++i;
+      if (IsGbkLead(c)) ++i;
     }
   }
   return letters == 0 || (digits > 0 && letters <= 1);

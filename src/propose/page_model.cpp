@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "text/gbk_text.h"
+
 namespace qw::propose {
 namespace {
 
@@ -55,13 +57,14 @@ bool NestsTooDeep(std::string_view page) {
 
 // The parser reads UTF-8. The GBK page becomes a UTF-8 text of exactly the same length, every two-byte
 // character standing in as one two-byte UTF-8 character, so that every position the parser reports is the
-// position in the page. Characters are paired as the text operations pair them: a byte of 0x80 and above takes
-// the byte after it. The stand-in's texts mean nothing; texts are always read from the page.
+// position in the page. Characters are paired as the text operations pair them: a lead byte (0x81 to 0xFE)
+// takes the byte after it; any other byte of 0x80 and above stands in as "?". The stand-in's texts mean
+// nothing; texts are always read from the page.
 std::string StandIn(std::string_view gbk) {
   std::string out(gbk);
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (static_cast<unsigned char>(out[i]) < 0x80) continue;
-    if (i + 1 < out.size()) {
+    if (IsGbkLead(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
       out[i] = static_cast<char>(0xC4);
       out[i + 1] = static_cast<char>(0x80);
       ++i;

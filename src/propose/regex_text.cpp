@@ -1,5 +1,7 @@
 #include "propose/regex_text.h"
 
+#include "text/gbk_text.h"
+
 namespace qw::propose {
 namespace {
 
@@ -20,9 +22,8 @@ std::string RegexLiteral(std::string_view gbk) {
   out.reserve(gbk.size() + 8);
   for (std::size_t i = 0; i < gbk.size(); ++i) {
     const char c = gbk[i];
-    if (static_cast<unsigned char>(c) >= 0x80 && i + 1 < gbk.size()) {
+    if (IsGbkLead(static_cast<unsigned char>(c)) && i + 1 < gbk.size()) {
       out += c;
-      if (IsSign(gbk[i + 1])) out += '\\';
       out += gbk[++i];
       continue;
     }

@@ -6,8 +6,9 @@
 
 namespace qw::propose {
 
-// GBK text as a literal of a Perl expression. Two-byte characters stay whole: a second byte that is a sign of
-// the expression language ("\" "|" "[" and the like are all possible second bytes) is escaped on its own.
+// GBK text as a literal of a Perl expression. Two-byte characters are written as they are: the expressions
+// are compiled as GBK (text/gbk_regex.h), which reads a character's second byte as part of it, never as a
+// sign.
 std::string RegexLiteral(std::string_view gbk);
 
 }  // namespace qw::propose

@@ -261,7 +261,7 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
   // before the first link, as many as it takes for them to occur there first.
   for (std::uint32_t n = 4; n <= 100 && n <= firstStart; ++n) {
     const std::size_t from = firstStart - n;
-    if (from > 0 && static_cast<unsigned char>(page[from - 1]) >= 0x80) continue;  // not a character start
+    if (!IsCharStart(page, 0, from)) continue;
     const std::string_view piece = page.substr(from, n);
     std::uint32_t at = 0;
     if (!UsableMarker(piece)) break;

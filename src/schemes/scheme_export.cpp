@@ -92,6 +92,7 @@ SchemeRecords ReadSchemeRecords(Connection& connection, const std::vector<std::s
     SchemeRecord record = RecordOf(*found->second, categories);
     if (const auto own = options.find(id); own != options.end()) record.options = own->second;
     records.schemes.push_back(std::move(record));
+    records.classNumbers.push_back(ToInteger((*found->second)[kClass]));
   }
   return records;
 }
@@ -102,6 +103,18 @@ SchemeExport ExportSchemes(Connection& connection, const std::vector<std::string
   SchemeRecords records = ReadSchemeRecords(connection, categories, ids);
   if (!records.error.empty()) {
     result.error = std::move(records.error);
+    return result;
+  }
+  for (std::size_t i = 0; i < records.schemes.size(); ++i) {
+    // A category the list names is never empty.
+    if (!records.schemes[i].category.empty()) continue;
+    const SchemeRecord& scheme = records.schemes[i];
+    std::string why = "第 " + std::to_string(i + 1) + " 个方案「" + GbkToUtf8(scheme.name) +
+                      "」的类别（编号 " + std::to_string(records.classNumbers[i]) +
+                      "）不在类别列表中，无法导出";
+    if (categories.empty()) why += "（类别列表为空）";
+    result.error = Utf8ToGbk(why);
+    result.categoryUnnamed = true;
     return result;
   }
   SchemeFileText file = WriteSchemeFile(records.schemes, withCookie);

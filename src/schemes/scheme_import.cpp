@@ -1,7 +1,10 @@
 #include "schemes/scheme_import.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
+#include "health/health_book.h"
 #include "schemes/scheme_file.h"
 #include "storage/database.h"
 #include "storage/scheme_options.h"
@@ -49,10 +52,10 @@ bool StoreSchemes(Connection& connection, const std::vector<const SchemeRecord*>
   // Taking the write lock at the start keeps another connection from writing between two inserts.
   if (!Execute(connection, "begin immediate", error)) return false;
   for (const SchemeRecord* scheme : schemes) {
+    // A scheme the file files under no category goes into the first: the tree shows no other.
     const auto category = std::find(categories.begin(), categories.end(), scheme->category);
-    // No category stays none: number 0 names none, as the file's scheme named none.
     const int classNumber =
-        scheme->category.empty() ? 0 : static_cast<int>(category - categories.begin()) + 1;
+        category == categories.end() ? 1 : static_cast<int>(category - categories.begin()) + 1;
     bool stored = Execute(connection, SchemeInsertStatement(FieldsOf(*scheme, classNumber)), error);
     int id = 0;
     if (stored) {
@@ -65,6 +68,8 @@ bool StoreSchemes(Connection& connection, const std::vector<const SchemeRecord*>
     if (stored && (!scheme->options.empty() || HasSchemeOptionsTable(connection))) {
       stored = Execute(connection, SchemeOptionsStatement(id, scheme->options), error);
     }
+    // Nor is the health such a scheme left.
+    if (stored) stored = ForgetSchemeHealth(connection, id, error);
     if (!stored) {
       Execute(connection, "rollback");
       ids.clear();
@@ -81,8 +86,11 @@ bool StoreSchemes(Connection& connection, const std::vector<const SchemeRecord*>
 }  // namespace
 
 ImportPlan PlanImport(Connection& connection, std::string_view fileBytes) {
+  return PlanImport(connection, ReadSchemeFile(fileBytes));
+}
+
+ImportPlan PlanImport(Connection& connection, SchemeFileContents contents) {
   ImportPlan plan;
-  SchemeFileContents contents = ReadSchemeFile(fileBytes);
   if (!contents.error.empty()) {
     plan.error = std::move(contents.error);
     plan.fileRefused = true;
@@ -93,14 +101,16 @@ ImportPlan PlanImport(Connection& connection, std::string_view fileBytes) {
     plan.error = Utf8ToGbk("无法读取数据库中的方案：") + LastError(connection);
     return plan;
   }
+  // Address and expression to the first scheme that has them: a file of many schemes is looked up in a
+  // database of many without comparing every pair.
+  std::map<std::pair<std::string_view, std::string_view>, int> firstIds;
+  for (const std::vector<std::string>& row : existing.rows)
+    firstIds.emplace(std::pair<std::string_view, std::string_view>(row[1], row[2]), ToInteger(row[0]));
   for (SchemeRecord& scheme : contents.schemes) {
     ImportCandidate candidate;
-    for (const std::vector<std::string>& row : existing.rows) {
-      if (row[1] == scheme.url && row[2] == scheme.expression) {
-        candidate.equalId = ToInteger(row[0]);
-        break;
-      }
-    }
+    const auto equal =
+        firstIds.find(std::pair<std::string_view, std::string_view>{scheme.url, scheme.expression});
+    if (equal != firstIds.end()) candidate.equalId = equal->second;
     candidate.scheme = std::move(scheme);
     plan.candidates.push_back(std::move(candidate));
   }
@@ -121,6 +131,14 @@ ImportOutcome ImportSchemes(Connection& connection, SettingsFile& settings, cons
 
   const std::string oldValue = settings.ReadSetting(CategoriesKey());
   outcome.categories = ParseCategoryValue(oldValue);
+  for (const SchemeRecord* scheme : chosen) {
+    if (scheme->category.empty()) outcome.withoutCategory.push_back(scheme->name);
+  }
+  // With no category at all, the first is made as the editor makes it on a first save.
+  if (!outcome.withoutCategory.empty() && outcome.categories.empty()) {
+    outcome.categories.push_back(QW_GBK("默认"));
+    outcome.addedCategories.push_back(outcome.categories.back());
+  }
   for (const SchemeRecord* scheme : chosen) {
     if (scheme->category.empty()) continue;
     if (std::find(outcome.categories.begin(), outcome.categories.end(), scheme->category) !=
@@ -150,6 +168,7 @@ ImportOutcome ImportSchemes(Connection& connection, SettingsFile& settings, cons
     if (!outcome.addedCategories.empty()) settings.WriteSetting(CategoriesKey(), oldValue);
     outcome.error = Utf8ToGbk("数据库拒绝了导入：") + error;
     outcome.addedCategories.clear();
+    outcome.withoutCategory.clear();
     outcome.categories = ParseCategoryValue(oldValue);
     return outcome;
   }

@@ -10,6 +10,7 @@
 
 #include "storage/sql_literal.h"
 #include "text/encoding.h"
+#include "text/gbk_text.h"
 #include "text/waiting.h"
 
 namespace qw {
@@ -26,7 +27,7 @@ std::string ClippedError(const char* message) {
   if (text == "not an error") return {};
   std::size_t end = 0;
   while (end < text.size()) {
-    const std::size_t step = static_cast<unsigned char>(text[end]) >= 0x80 && end + 1 < text.size() ? 2 : 1;
+    const std::size_t step = GbkCharLength(text, end);
     if (end + step > kErrorLimit) break;
     end += step;
   }

@@ -32,7 +32,8 @@ std::string Reason(int code) {
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-      reason = "无法写入该位置";
+      // The folder took the new file already; what SQLite cannot open or write is the file itself.
+      reason = "无法写入备份文件";
       break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -78,6 +79,31 @@ std::string IntegrityOf(sqlite3* copy, std::stop_token& stop) {
   return first;
 }
 
+// True when both paths name one file: the same file reached through links or "." and "..", or, for a file
+// that does not exist yet, the same place once the folders on the way are resolved.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  const std::filesystem::path left = std::filesystem::weakly_canonical(a, ec);
+  if (ec) return false;
+  const std::filesystem::path right = std::filesystem::weakly_canonical(b, ec);
+  return !ec && left == right;
+}
+
+// Why target may not take the copy: it is the database, or a file SQLite keeps beside it (replaced, it
+// would be deleted by SQLite after the copy reported success, or break the other connections). Empty
+// when it may.
+std::string RefusedTarget(const std::string& database, const std::filesystem::path& target) {
+  if (database.empty()) return {};
+  if (SameFile(database, target)) return "备份文件不能是数据库文件本身，请另选文件名";
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    if (SameFile(database + suffix, target)) {
+      return std::string("备份文件不能是数据库的 ") + suffix + " 文件，请另选文件名";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 BackupResult BackupDatabase(Connection& source, const std::filesystem::path& target, std::stop_token stop,
@@ -91,16 +117,13 @@ BackupResult BackupDatabase(Connection& source, const std::filesystem::path& tar
   });
   if (sourceDb == nullptr) return Failed("数据库未打开");
 
-  std::error_code ec;
-  if (!sourcePath.empty() && std::filesystem::equivalent(sourcePath, target, ec)) {
-    return Failed("备份文件不能是数据库文件本身，请另选文件名");
-  }
-  // The copy is as private as the database.
-  mode_t mode = 0666;
-  struct stat info {};
-  if (!sourcePath.empty() && ::stat(sourcePath.c_str(), &info) == 0) mode = info.st_mode & 0777;
+  if (const std::string refused = RefusedTarget(sourcePath, target); !refused.empty()) return Failed(refused);
 
-  ReplacingFile file(target, mode);
+  // The copy is written by its owner alone, and then given the database's mode (a read-only database's
+  // copy too): it is as private as the database, never more open.
+  ReplacingFile file(target, 0600);
+  struct stat info {};
+  if (!sourcePath.empty() && ::stat(sourcePath.c_str(), &info) == 0) file.SetFinalMode(info.st_mode & 0777);
   if (!file.Ok()) {
     BackupResult result;
     result.error = file.Error();
@@ -112,7 +135,7 @@ BackupResult BackupDatabase(Connection& source, const std::filesystem::path& tar
     const int rc = sqlite3_open_v2(file.TemporaryPath().c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     copy.reset(db);
-    if (rc != SQLITE_OK) return Failed("无法创建备份文件：" + Reason(rc));
+    if (rc != SQLITE_OK) return Failed("无法打开新建的备份文件：" + Reason(rc));
   }
   // The copy becomes the target only when whole, so it needs no journal of its own; it is synced once at
   // the end.
@@ -192,6 +215,7 @@ BackupResult BackupDatabase(Connection& source, const std::filesystem::path& tar
     result.error = file.Error();
     return result;
   }
+  std::error_code ec;
   result.bytes = std::filesystem::file_size(target, ec);
   result.ok = true;
   return result;

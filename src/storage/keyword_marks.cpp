@@ -61,6 +61,16 @@ std::map<std::string, ArticleMark> ReadKeywordMarks(Connection& connection,
   return marks;
 }
 
+bool ForgetMarksOfGoneArticles(Connection& connection) {
+  if (!HasKeywordMarks(connection)) return true;
+  // Two ranges of the key; the highest id is one step down the end of info's tree.
+  constexpr std::string_view kGone =
+      " from keyword_marks where mark in (1,2) and "
+      "id>coalesce((select max(id) from info),-9223372036854775807-1)";
+  if (Query(connection, "select 1" + std::string(kGone) + " limit 1").RowCount() == 0) return true;
+  return ExecuteAtomically(connection, "delete" + std::string(kGone));
+}
+
 std::string WatchedArticlesStatement() {
   return "select info.* from keyword_marks join info on info.id=keyword_marks.id where keyword_marks.mark=1 "
          "order by keyword_marks.id desc LIMIT 100";

@@ -33,6 +33,14 @@ std::string KeywordMarkStatement(KeywordMark mark, std::string_view keyword);
 std::map<std::string, ArticleMark> ReadKeywordMarks(Connection& connection,
                                                     const std::vector<std::string>& ids);
 
+// Removes the marks above the highest id of info: marks of the newest articles, deleted since (through the
+// SQL box, say). A table without AUTOINCREMENT gives those ids out again, and the article stored next under
+// one must not take another's mark. Marks of older deleted articles stay unseen, as no article can take
+// their ids while a newer one is there; they are removed once it is gone too. Writes only when there is
+// something to remove, as one unit that nests in a transaction left open on the connection. False when the
+// database refused.
+bool ForgetMarksOfGoneArticles(Connection& connection);
+
 // The 100 newest watched articles, all columns of info in its order, newest first.
 std::string WatchedArticlesStatement();
 

@@ -1,6 +1,7 @@
 #include "storage/replacing_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -62,6 +63,9 @@ bool ReplacingFile::Write(std::string_view bytes) {
 
 bool ReplacingFile::Commit() {
   if (fd_ < 0) return false;
+  // Nothing writes the file any more: it takes its final mode now, so that it has it from the moment it
+  // bears the target's name.
+  if (finalMode_) ::fchmod(fd_, *finalMode_);
   const bool synced = ::fsync(fd_) == 0;
   const int closed = ::close(fd_);
   fd_ = -1;

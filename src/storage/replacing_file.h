@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ class ReplacingFile {
 
   // Appends bytes; false (and Error) when the disk refuses them.
   bool Write(std::string_view bytes);
+  // The mode the file is given at Commit, before it takes the target's name: for a file that must be
+  // created writable but end up with a mode that forbids writing (a copy of a read-only database). Were the
+  // change to fail, the file keeps its creation mode.
+  void SetFinalMode(mode_t mode) { finalMode_ = mode; }
   // Syncs the contents, renames the file over the target and syncs the folder.
   bool Commit();
   // Why the last step failed, in GBK: what was being done and the system's reason.
@@ -38,6 +43,7 @@ class ReplacingFile {
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   int fd_ = -1;
+  std::optional<mode_t> finalMode_;
   bool committed_ = false;
   std::string error_;
 };

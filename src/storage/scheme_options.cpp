@@ -52,15 +52,18 @@ std::string SchemeOptionsStatement(int id, const SchemeOptions& options) {
 
 bool HasSchemeOptionsTable(Connection& connection) { return HasTable(connection, "scheme_options"); }
 
+std::string ForgetSchemeOptionsStatement(Connection& connection, int id) {
+  if (!HasSchemeOptionsTable(connection)) return {};
+  return "delete from scheme_options where id=" + std::to_string(id) + ";";
+}
+
 bool ForgetSchemeOptions(Connection& connection, int id) {
-  return !HasSchemeOptionsTable(connection) ||
-         Execute(connection, "delete from scheme_options where id=" + std::to_string(id));
+  const std::string statement = ForgetSchemeOptionsStatement(connection, id);
+  return statement.empty() || ExecuteAtomically(connection, statement);
 }
 
 bool SaveSchemeOptions(Connection& connection, int id, const SchemeOptions& options) {
-  if (Execute(connection, "begin;" + SchemeOptionsStatement(id, options) + "commit;")) return true;
-  Execute(connection, "rollback");
-  return false;
+  return ExecuteAtomically(connection, SchemeOptionsStatement(id, options));
 }
 
 }  // namespace qw

@@ -27,7 +27,8 @@ SchemeOptions ReadSchemeOptions(Connection& connection, int id);
 // alone.
 std::string SchemeOptionsStatement(int id, const SchemeOptions& options);
 
-// Replaces scheme id's options in one transaction; false (and nothing changed) when the database refused.
+// Replaces scheme id's options as one unit, which nests in a transaction left open on the connection; false
+// (and nothing changed) when the database refused.
 bool SaveSchemeOptions(Connection& connection, int id, const SchemeOptions& options);
 
 // Whether the database has the table; a scheme stored without options needs a statement only then, to clear
@@ -35,5 +36,7 @@ bool SaveSchemeOptions(Connection& connection, int id, const SchemeOptions& opti
 bool HasSchemeOptionsTable(Connection& connection);
 // Removes the options of a deleted scheme; a database without the table is left without one.
 bool ForgetSchemeOptions(Connection& connection, int id);
+// The statement that does it, to run with the delete of the scheme; "" for a database without the table.
+std::string ForgetSchemeOptionsStatement(Connection& connection, int id);
 
 }  // namespace qw

@@ -17,7 +17,12 @@ bool IsPlainInteger(std::string_view value) {
          std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string Quoted(std::string_view value) { return "'" + SqlQuoted(value) + "'"; }
+std::string Quoted(std::string_view value) {
+  std::string quoted(1, '\'');
+  quoted += SqlQuoted(value);
+  quoted += '\'';
+  return quoted;
+}
 
 }  // namespace
 

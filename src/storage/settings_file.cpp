@@ -197,8 +197,7 @@ std::string SettingsFile::ReadSetting(std::string_view key) const {
   if (value.size() > kSettingReadLimit) {
     std::size_t end = 0;
     while (end < value.size()) {
-      const std::size_t step =
-          static_cast<unsigned char>(value[end]) >= 0x80 && end + 1 < value.size() ? 2 : 1;
+      const std::size_t step = GbkCharLength(value, end);
       if (end + step > kSettingReadLimit) break;
       end += step;
     }

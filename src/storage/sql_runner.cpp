@@ -26,11 +26,8 @@ SqlResult SqlRunner::RunLogged(std::string_view statements, bool together) {
     if (!together) {
       result.ok = Execute(main_, statements, error);
     } else {
-      // A savepoint, unlike begin, also nests in a transaction someone left open with the SQL box.
-      std::string text = "savepoint together;";
-      text.append(statements).append(";release together;");
-      result.ok = Execute(main_, text, error);
-      if (!result.ok && !Execute(main_, "rollback to together;release together;")) Execute(main_, "rollback");
+      // Nests in a transaction someone left open with the SQL box, and a failure undoes only these.
+      result.ok = ExecuteAtomically(main_, statements, error);
     }
   }
   result.text = result.ok ? QW_GBK("SQL成功！") : QW_GBK("SQL出错：") + error + QW_GBK("，请重启软件！");
@@ -45,6 +42,11 @@ ResultTable SqlRunner::Select(std::string_view statement) {
   BusyGuard guard(busy_, kPollMs, stop_);
   if (!guard.held()) return {};
   return Query(main_, statement);
+}
+
+bool SqlRunner::Tidy(const std::function<bool(Connection&)>& work) {
+  BusyGuard guard(busy_, kPollMs, stop_);
+  return guard.held() && work(main_);
 }
 
 }  // namespace qw

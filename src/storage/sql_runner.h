@@ -1,6 +1,7 @@
 #pragma once
 // The one serialized way statements run on the main connection, each leaving its result line in the status log.
 
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ class SqlRunner {
 
   // A query under the same flag, without a status line; nothing once stopped.
   ResultTable Select(std::string_view statement);
+  // Work of the program's own on the connection under the same flag, without a status line (what follows
+  // from a statement the runner ran); false, without running it, once stopped.
+  bool Tidy(const std::function<bool(Connection&)>& work);
 
  private:
   SqlResult RunLogged(std::string_view statements, bool together);

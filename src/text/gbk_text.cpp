@@ -10,16 +10,13 @@
 namespace qw {
 namespace {
 
-inline bool IsLead(unsigned char byte) { return byte >= 0x80; }
+inline bool IsLead(unsigned char byte) { return IsGbkLead(byte); }
 
 inline unsigned char AsciiLower(unsigned char byte) {
   return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
 }
 
-// Length of the character starting at index i (a lone lead byte at the end counts as one).
-inline std::size_t CharLength(std::string_view text, std::size_t i) {
-  return (IsLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
-}
+inline std::size_t CharLength(std::string_view text, std::size_t i) { return GbkCharLength(text, i); }
 
 // The full-width space 0xA1 0xA1 at index i, or the half-width space.
 inline std::size_t SpaceLength(std::string_view text, std::size_t i) {
@@ -48,15 +45,6 @@ bool CaseFreeEqual(const char* a, const char* b, std::size_t n) {
     }
   }
   return true;
-}
-
-// Tells whether 0-based index p is a character start, given that `known` (<= p) is one. A byte below 0x80 is
-// always followed by a character start (it is a one-byte character or the second byte of a pair), so only the
-// run of lead-range bytes just before p matters: p starts a character when that run has even length.
-inline bool IsCharStart(std::string_view text, std::size_t known, std::size_t p) {
-  std::size_t q = p;
-  while (q > known && IsLead(static_cast<unsigned char>(text[q - 1]))) --q;
-  return ((p - q) & 1u) == 0;
 }
 
 // Index (0-based) of the first case-sensitive occurrence at a character start, scanning from character start

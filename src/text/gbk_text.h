@@ -1,8 +1,9 @@
 #pragma once
 // Text operations on GBK byte strings.
 //
-// A text is a sequence of GBK (code page 936) bytes. A byte of 0x80 or above is the lead byte of a two-byte
-// character together with the byte after it; every other byte is one character. Positions are 1-based byte
+// A text is a sequence of GBK (code page 936) bytes. A byte from 0x81 to 0xFE is the lead byte of a two-byte
+// character together with the byte after it; every other byte is one character, 0x80 (the euro sign of code
+// page 936) and 0xFF included. Positions are 1-based byte
 // positions, lengths count bytes, and a search that finds nothing yields -1. Searches step character by
 // character, so a match never begins on the second byte of a two-byte character.
 
@@ -12,6 +13,24 @@
 #include <vector>
 
 namespace qw {
+
+// Whether the byte begins a two-byte character.
+constexpr bool IsGbkLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+// Length of the character at 0-based index i (a lead byte at the end counts as one).
+inline std::size_t GbkCharLength(std::string_view text, std::size_t i) {
+  return IsGbkLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+// Whether 0-based index p (0..size) begins a character or is the end, given that index `known` <= p begins
+// one. A byte that is no lead byte is always followed by a character start (it is a one-byte character or the
+// second byte of a pair), so only the run of lead bytes just before p matters: p starts a character when
+// that run has even length.
+inline bool IsCharStart(std::string_view text, std::size_t known, std::size_t p) {
+  std::size_t q = p;
+  while (q > known && IsGbkLead(static_cast<unsigned char>(text[q - 1]))) --q;
+  return ((p - q) & 1u) == 0;
+}
 
 // A 1-based byte position, or -1 for "not found".
 using Pos = std::ptrdiff_t;

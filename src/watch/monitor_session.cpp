@@ -28,12 +28,11 @@ std::string NewContentLine(const std::string& time) {
   return QW_GBK("\r\n发现有新内容，已发出提醒通知！----") + time;
 }
 
-void TellNewContent(StatusLog& log, std::atomic<bool>& flag, PendingNews& news, const std::string& time,
+void TellNewContent(StatusLog& log, PendingNews& news, const std::string& time,
                     const std::function<void(const NewsNotice&)>& deliver) {
   const NewsNotice notice = news.Take();
   if (deliver) deliver(notice);
   log.AppendStatusLine(NewContentLine(time));
-  flag.store(false);
 }
 
 }  // namespace qw

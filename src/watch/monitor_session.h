@@ -66,9 +66,9 @@ class MonitorSession {
 // The line an alert writes at the end of a round that stored something, with the time text; GBK.
 std::string NewContentLine(const std::string& time);
 
-// The alert of a front end without a desktop: the news is taken (handed to deliver, when given) and the line
-// written, as the window's alert does.
-void TellNewContent(StatusLog& log, std::atomic<bool>& flag, PendingNews& news, const std::string& time,
+// The alert of a front end without a desktop: the news is taken, lowering its flag (handed to deliver, when
+// given), and the line written, as the window's alert does.
+void TellNewContent(StatusLog& log, PendingNews& news, const std::string& time,
                     const std::function<void(const NewsNotice&)>& deliver = {});
 
 }  // namespace qw

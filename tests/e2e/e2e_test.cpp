@@ -447,13 +447,14 @@ TEST_F(EndToEndTest, ADayOfMonitoring) {
   const QImage alertTray = GrabArea(TrayArea());
   EXPECT_FALSE(ShowsAlert(normalTray));
   EXPECT_TRUE(ShowsAlert(alertTray)) << "the tray icon shows no alert";
-  // A desktop notification for each cycle that stored something, naming its first five articles in the
-  // order stored.
+  // A desktop notification for each cycle that stored something, naming its newest five articles, newest
+  // first.
   ASSERT_TRUE(WaitFor([&] { return notifications.received.size() == 2; }, 5s));
   EXPECT_EQ(notifications.received[0].summary, QStringLiteral("发现 7 篇新文章"));
   const QStringList firstLines = notifications.received[0].body.split('\n');
   ASSERT_EQ(firstLines.size(), 6) << notifications.received[0].body.toStdString();
-  EXPECT_EQ(firstLines[0], QStringLiteral("本地论坛_灌水区：讨论帖1004：今天的话题"));
+  EXPECT_TRUE(firstLines[0].startsWith(QStringLiteral("本地新闻：快讯503"))) << firstLines[0].toStdString();
+  EXPECT_EQ(firstLines[4], QStringLiteral("本地论坛_灌水区：讨论帖1002：今天的话题"));
   EXPECT_EQ(firstLines[5], QStringLiteral("……还有 2 篇"));
   EXPECT_EQ(notifications.received[1].summary, QStringLiteral("发现 5 篇新文章"));
 

@@ -45,6 +45,11 @@ TEST(FlattenLinesTest, RemovesOnlyPairsThatBeginACharacter) {
       {zhong + "\r\n" + zhong, zhong + zhong},
       {"\xD6\r\n", "\xD6\r\n"},  // CR is the second byte of a character
       {"\xD6\xD0\xD6\r\nx", "\xD6\xD0\xD6\r\nx"},
+      // The euro sign 0x80 and the byte 0xFF are characters of one byte; 0x80 may still be a second byte.
+      {"\x80\r\nx", "\x80x"},
+      {"\xFF\r\nx", "\xFFx"},
+      {"\x81\x80\r\nx", "\x81\x80x"},
+      {"\x81\x80\x80\xD6\r\nx", "\x81\x80\x80\xD6\r\nx"},
       {std::string("a\0\r\nb", 5), std::string("a\0b", 3)},
       {"\r", "\r"},
   };
@@ -57,7 +62,7 @@ TEST(FlattenLinesTest, RemovesOnlyPairsThatBeginACharacter) {
 // blocks and the byte-wise tail. Round numbers from 20000 on give texts long enough for the output to be made
 // available in several slices.
 std::string RandomFlattenText(std::mt19937& random, int round) {
-  const char alphabet[] = {'\r', '\n', 'a', '\x81', '\xD6', '\0', '\r', '\n', '\xD6', '\xA1'};
+  const char alphabet[] = {'\r', '\n', 'a', '\x81', '\xD6', '\0', '\r', '\n', '\xD6', '\xA1', '\x80', '\xFF'};
   std::string text(round < 20000 ? random() % 300 : 50000 + random() % 50000, ' ');
   const std::size_t kinds = 2 + random() % (sizeof alphabet - 1);  // some texts are CR and LF only
   for (char& byte : text) byte = alphabet[random() % kinds];

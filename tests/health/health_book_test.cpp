@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <chrono>
 #include <string>
 
 #include "extract/collect_scheme.h"
+#include "log/status_log.h"
 #include "storage/database.h"
+#include "storage/database_busy.h"
+#include "storage/sql_runner.h"
 #include "support/starter_schema.h"
 #include "support/temp_dir.h"
 #include "text/encoding.h"
@@ -83,9 +88,13 @@ TEST(HealthBookTest, TurnsFailingAtTheThirdFailureInARowAndRecoversOnce) {
   EXPECT_EQ(GbkToUtf8(HealthSummary(failing)),
             "上次检查：t7\n结果：匹配结果为0\n连续失败：4 次\n上次有新文章：t1");
 
-  book.Paused(4, "t9");
-  EXPECT_EQ(GbkToUtf8(HealthSummary(book.Of(4))),
+  // A pause shows while it lasts, and only then.
+  const std::time_t ends = 1796893507;
+  book.Paused(4, "t9", ends);
+  EXPECT_EQ(GbkToUtf8(HealthSummary(book.Of(4), ends - 1)),
             "上次检查：t7\n结果：匹配结果为0\n连续失败：4 次\n上次有新文章：t1\n站点要求暂停访问，t9 前跳过");
+  EXPECT_EQ(GbkToUtf8(HealthSummary(book.Of(4), ends)),
+            "上次检查：t7\n结果：匹配结果为0\n连续失败：4 次\n上次有新文章：t1");
   EXPECT_EQ(book.Record(4, Succeeded(0), "t8"), HealthTurn::kRecovered);
   const SchemeHealth recovered = book.Of(4);
   EXPECT_EQ(recovered.failures, 0);
@@ -93,6 +102,22 @@ TEST(HealthBookTest, TurnsFailingAtTheThirdFailureInARowAndRecoversOnce) {
   EXPECT_EQ(recovered.lastNew, "t1");
   EXPECT_EQ(book.Record(4, Succeeded(1), "t9"), HealthTurn::kNone);
   EXPECT_EQ(book.Of(4).lastNew, "t9");
+}
+
+TEST(HealthBookTest, ASuccessAfterExactlyTheFailingStreakIsARecovery) {
+  HealthBook book;
+  for (int failure = 1; failure < kFailingStreak; ++failure) book.Record(2, Failed("HTTP 500"), "t");
+  EXPECT_EQ(book.Record(2, Failed("HTTP 500"), "t"), HealthTurn::kFailing);
+  EXPECT_EQ(book.Record(2, Succeeded(0), "t"), HealthTurn::kRecovered);
+}
+
+TEST(HealthBookTest, AForgottenSchemeStartsAfreshUnderItsId) {
+  HealthBook book;
+  for (int failure = 0; failure < kFailingStreak; ++failure) book.Record(2, Failed("HTTP 500"), "t1");
+  book.Forget(2);
+  EXPECT_EQ(GbkToUtf8(HealthSummary(book.Of(2))), "尚未检查");
+  // A new scheme given the id: its first success is no recovery.
+  EXPECT_EQ(book.Record(2, Succeeded(0), "t2"), HealthTurn::kNone);
 }
 
 class HealthStoreTest : public ::testing::Test {
@@ -123,7 +148,7 @@ TEST_F(HealthStoreTest, KeptAcrossRestartsInATableMadeAtTheFirstWrite) {
   HealthBook book;
   book.Record(1, Succeeded(3), "t1");
   book.Record(2, Failed("HTTP 404"), "t1");
-  book.Paused(2, "t5");
+  book.Paused(2, "t5", std::time(nullptr) + 600);
   ASSERT_TRUE(book.Save(db_, false));
   ASSERT_TRUE(HasTable());
 
@@ -135,18 +160,78 @@ TEST_F(HealthStoreTest, KeptAcrossRestartsInATableMadeAtTheFirstWrite) {
   EXPECT_EQ(restarted.Of(2).failures, 1);
   EXPECT_EQ(restarted.Of(2).pausedUntil, "");  // a pause does not outlive the run
 
-  // A check that only moves the time, or adds a failure of the same kind, waits for a full save; one that
-  // changes what the scheme shows does not.
+  // A check that only moves the time waits for a full save.
+  book.Record(1, Succeeded(0), "t2");
+  ASSERT_TRUE(book.Save(db_, false));
+  EXPECT_EQ(Kept(1, "last_check"), "t1");
+  ASSERT_TRUE(book.Save(db_, true));
+  EXPECT_EQ(Kept(1, "last_check"), "t2");
+}
+
+TEST_F(HealthStoreTest, FailureCountsAreWrittenAtOnceAndTimesAtMostTenMinutesLate) {
+  auto now = std::chrono::steady_clock::now();
+  HealthBook book([&now] { return now; });
+  book.Record(1, Succeeded(0), "t1");
+  book.Record(2, Failed("HTTP 404"), "t1");
+  ASSERT_TRUE(book.Save(db_, false));
+
+  // One failure more of the same kind is written with the next save; a steady check waits.
   book.Record(1, Succeeded(0), "t2");
   book.Record(2, Failed("HTTP 404"), "t2");
   ASSERT_TRUE(book.Save(db_, false));
+  EXPECT_EQ(Kept(2, "failures"), "2");
   EXPECT_EQ(Kept(1, "last_check"), "t1");
-  EXPECT_EQ(Kept(2, "failures"), "1");
-  book.Record(2, Failed("HTTP 500"), "t3");
+
+  // Scheme 2 changes every few minutes; the saves it causes do not make scheme 1's time wait longer.
+  for (int minutes = 4; minutes <= 8; minutes += 4) {
+    now += std::chrono::minutes(4);
+    book.Record(2, Failed("HTTP 404"), "t" + std::to_string(minutes));
+    ASSERT_TRUE(book.Save(db_, false));
+  }
+  EXPECT_EQ(Kept(1, "last_check"), "t1");
+  now += std::chrono::minutes(2);
   ASSERT_TRUE(book.Save(db_, false));
-  EXPECT_EQ(Kept(2, "failures"), "3");
-  ASSERT_TRUE(book.Save(db_, true));
   EXPECT_EQ(Kept(1, "last_check"), "t2");
+  EXPECT_EQ(Kept(2, "failures"), "4");
+}
+
+TEST_F(HealthStoreTest, ARefusedSaveInsideATransactionLeftOpenUndoesOnlyItself) {
+  DatabaseBusy busy;
+  MemoryStatusLog log;
+  SqlRunner sql(db_, busy, log);
+  // The table in a shape of someone else's: every write of the health fails.
+  ASSERT_TRUE(Execute(db_, "create table scheme_state(id INTEGER PRIMARY KEY, note TEXT)"));
+  // The SQL box leaves a transaction open, and monitoring stores articles inside it.
+  ASSERT_TRUE(sql.Run("begin;insert into info(title) values('A')").ok);
+  ASSERT_TRUE(sql.Run("insert into info(title) values('B')").ok);
+  ASSERT_TRUE(sql.RunTogether("insert into info(title) values('C');insert into info(title) values('D')").ok);
+  ASSERT_FALSE(sql.RunTogether("insert into info(title) values('E');insert into nowhere values(1)").ok);
+
+  HealthBook book;
+  book.Record(1, Failed("HTTP 500"), "t1");
+  std::string error;
+  EXPECT_FALSE(book.Save(db_, true, &error));
+  EXPECT_NE(error, "");
+  EXPECT_EQ(Query(db_, "select group_concat(title,'') from (select title from info order by id)").Cell(0, 0),
+            "ABCD");
+  // The person's own commit still succeeds and keeps every article.
+  EXPECT_TRUE(sql.Run("commit").ok);
+  EXPECT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), "4");
+}
+
+TEST_F(HealthStoreTest, AForgottenSchemeLeavesNoRow) {
+  std::string error;
+  EXPECT_TRUE(ForgetSchemeHealth(db_, 1, error));  // no table: nothing to do, nothing made
+  EXPECT_FALSE(HasTable());
+  HealthBook book;
+  book.Record(1, Failed("HTTP 500"), "t1");
+  book.Record(2, Failed("HTTP 500"), "t1");
+  ASSERT_TRUE(book.Save(db_, true));
+  EXPECT_TRUE(ForgetSchemeHealth(db_, 1, error));
+  book.Forget(1);
+  book.Record(2, Failed("HTTP 500"), "t2");
+  ASSERT_TRUE(book.Save(db_, true));
+  EXPECT_EQ(Query(db_, "select group_concat(id) from scheme_state").Cell(0, 0), "2");
 }
 
 TEST_F(HealthStoreTest, ADatabaseThatRefusesWritesKeepsTheHealthInMemoryAndSaysSoOnce) {

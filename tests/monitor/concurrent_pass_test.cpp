@@ -20,6 +20,7 @@
 #include "monitor/stoppable_log.h"
 #include "storage/database.h"
 #include "storage/database_busy.h"
+#include "storage/keyword_marks.h"
 #include "storage/scheme_cache.h"
 #include "storage/sql_runner.h"
 #include "support/board_server.h"
@@ -67,6 +68,8 @@ struct Program {
                            stop.get_token(),
                            context.pauseAfterStore,
                            context.timestamp};
+    // The round begins by removing marks of articles deleted since.
+    ForgetMarksOfGoneArticles(db);
     for (const int id : queue) {
       std::optional<SchemeLocks::Hold> hold;
       ASSERT_TRUE(locks.Acquire(id, {}, hold));

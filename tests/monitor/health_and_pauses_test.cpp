@@ -1,16 +1,20 @@
 // What monitoring tells beyond its design lines: each scheme's health with a line when it turns failing and
-// when it recovers, the news for the alert, and sites that asked for a pause left alone until it ends.
+// when it recovers, the news for the alert with the flag it raises, and sites that asked for a pause left
+// alone until it ends.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "extract/collect_scheme.h"
 #include "health/health_book.h"
 #include "log/status_log.h"
+#include "monitor/fetch_ahead.h"
 #include "monitor/monitor_worker.h"
 #include "monitor/scheme_locks.h"
 #include "monitor/site_pauses.h"
@@ -106,7 +110,7 @@ class HealthAndPausesTest : public test::WorkerFixture {
   HealthBook health_;
   Clock::time_point now_ = kStart;
   SitePauses pauses_{[this] { return now_; }};
-  PendingNews news_;
+  PendingNews news_{&flag_};
   std::vector<int> changed_;
 };
 
@@ -124,9 +128,9 @@ TEST_F(HealthAndPausesTest, AFailingSchemeIsToldOnceWhenItTurnsAndOnceWhenItReco
     EXPECT_EQ(health_.Of(3).failures, pass);
   }
   EXPECT_EQ(changed_, (std::vector<int>{3, 3, 3, 3}));
-  // Kept at the end of the pass that turned it: a restart knows the scheme is failing. The fourth failure
-  // of the same kind waits.
-  EXPECT_EQ(Query(db_, "select failures from scheme_state where id=3").Cell(0, 0), "3");
+  // Kept at the end of each pass: a restart knows how many checks in a row failed, the fourth of the same
+  // kind included.
+  EXPECT_EQ(Query(db_, "select failures from scheme_state where id=3").Cell(0, 0), "4");
 
   boards_.SetStatus(1, 200);
   boards_.SetArticles(1, {{2, Utf8ToGbk("新帖")}});
@@ -179,6 +183,63 @@ TEST_F(HealthAndPausesTest, ASiteThatAsksForAPauseIsLeftAloneUntilItEnds) {
   EXPECT_EQ(health_.Of(3).failures, 0);
   EXPECT_EQ(health_.Of(5).pausedUntil, "");
   EXPECT_EQ(std::stoi(Query(db_, "select count(*) from info where planid=5").Cell(0, 0)), 1);
+}
+
+TEST_F(HealthAndPausesTest, TheFlagAndTheNewsMoveTogether) {
+  // A one-off pass stores two articles; between the two, a monitoring round ends and its alert takes what
+  // the flag stands for.
+  boards_.SetArticles(1, {{2, "A2"}, {1, "A1"}});
+  bool flagAtRoundEnd = false;
+  NewsNotice roundEnd;
+  int stored = 0;
+  context_.pauseAfterStore = [&] {
+    if (++stored != 1) return;
+    flagAtRoundEnd = flag_.load();
+    roundEnd = news_.Take();
+  };
+  Pass({3});
+  ASSERT_EQ(stored, 2);
+  // The round that chimes names what it chimes for.
+  EXPECT_TRUE(flagAtRoundEnd);
+  ASSERT_EQ(roundEnd.count, 1);
+  EXPECT_EQ(roundEnd.shown[0].title, "A1");
+  // The second waits for the next alert with the flag it raised, and is told once.
+  EXPECT_TRUE(flag_.load());
+  const NewsNotice next = news_.Take();
+  ASSERT_EQ(next.count, 1);
+  EXPECT_EQ(next.shown[0].title, "A2");
+  EXPECT_FALSE(flag_.load());
+}
+
+TEST_F(HealthAndPausesTest, APausedSiteIsNotFetchedAheadOfItsTurn) {
+  // Both boards live on one site, which asked for a pause. The pauses' clock tells when the fetch threads
+  // have looked at both entries; a request tells that one did not.
+  std::mutex mutex;
+  int looks = 0;
+  SitePauses pauses([&] {
+    std::lock_guard lock(mutex);
+    ++looks;
+    return kStart;
+  });
+  pauses.Answered(SiteOf(boards_.BoardUrl(1)), 429, "120");
+  const auto looked = [&] {
+    std::lock_guard lock(mutex);
+    return looks;
+  };
+  const std::vector<int> queue{3, 5};
+  {
+    FetchAhead ahead(queue, cache_, locks_, FetchLimits{}, stop_.get_token(), &pauses);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (looked() < 3 && boards_.Requests(1) + boards_.Requests(2) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The turns skip them, as the worker does for a paused site.
+    ahead.Skip(0);
+    ahead.Skip(1);
+  }
+  EXPECT_GE(looked(), 3);
+  EXPECT_EQ(boards_.Requests(1) + boards_.Requests(2), 0);
 }
 
 }  // namespace

@@ -108,6 +108,25 @@ TEST_F(KeywordRoundTest, WithWatchWordsOnlyMatchingArticlesAlertAndEachMarkIsRec
   EXPECT_EQ(Cell("select keyword from keyword_marks order by id desc limit 1"), G("广告"));
 }
 
+TEST_F(KeywordRoundTest, AnArticleStoredUnderTheIdOfADeletedOneDoesNotTakeItsMark) {
+  // A database of an older making, whose table gives the ids of its newest deleted articles out again.
+  ASSERT_TRUE(Execute(db_,
+                      "drop table info; create table info(id INTEGER PRIMARY KEY, planname TEXT, planid "
+                      "INTEGER, title TEXT, url TEXT, other TEXT, addtime TEXT, issoucang INTEGER)"));
+  boards_.SetArticles(1, {{2, G("rtx 5090 到货")}, {1, G("内存降价")}});
+  Pass({3});
+  const std::string marked = Cell("select id from keyword_marks");
+  ASSERT_NE(marked, "");
+  // Deleted as the SQL box would, with every newer article.
+  ASSERT_TRUE(Execute(db_, "delete from info where id>=" + marked));
+
+  boards_.SetArticles(1, {{3, G("主板降价")}, {2, G("rtx 5090 到货")}, {1, G("内存降价")}});
+  Pass({3});
+  ASSERT_EQ(Cell("select id from info where title='" + G("主板降价") + "'"), marked);
+  EXPECT_TRUE(ReadKeywordMarks(db_, {marked}).empty());
+  EXPECT_EQ(Cell("select count(*) from keyword_marks"), "0");
+}
+
 TEST_F(KeywordRoundTest, RoundsWithoutKeywordsLeaveTheDatabaseWithoutTheirTable) {
   ASSERT_TRUE(SaveSchemeOptions(db_, 3, {}));
   RefreshSchemeCache(db_, cache_);

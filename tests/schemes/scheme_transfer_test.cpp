@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "health/health_book.h"
 #include "schemes/scheme_export.h"
 #include "schemes/scheme_file.h"
 #include "schemes/scheme_import.h"
@@ -179,14 +180,49 @@ TEST_F(SchemeTransferTest, TheFileCarriesWhatAPersonSetsAndNothingMonitoringWrot
             "1");
 }
 
-TEST_F(SchemeTransferTest, ABytesThatAreNoCharacterAreNotExportedAsSomethingElse) {
-  Scheme broken = Board("ok", "0");
-  broken.fields.after = "\xff\xfe";
-  Store({broken});
-  const SchemeExport file = ExportSchemes(main_, {}, {}, false);
-  EXPECT_EQ(file.text, "");
-  EXPECT_EQ(GbkToUtf8(file.error), "第 1 个方案「ok」的 采集后（after）含有不成字符的字节，无法原样导出");
-  EXPECT_EQ(GbkToUtf8(ExportSchemes(main_, {}, {7}, false).error), "没有编号为 7 的方案");
+TEST_F(SchemeTransferTest, WhatTheImportWouldRefuseOrFileElsewhereIsNotExported) {
+  const std::vector<std::string> categories = {QW_GBK("新闻"), QW_GBK("论坛")};
+  Scheme bytes = Board("ok", "0");
+  bytes.fields.after = "\xff\xfe";
+  Scheme expression = Board("ok", "0");
+  expression.fields.regular = "(a";
+  Scheme keywords = Board("ok", "0");
+  keywords.options = {{"mute", QW_GBK("广告") + "\r\n/[a/"}};
+  const struct {
+    const char* label;
+    Scheme scheme;
+    int classNumber;
+    std::vector<std::string> categories;
+    std::string error;  // UTF-8, what it begins with
+    bool categoryUnnamed;
+  } cases[] = {
+      {"bytes", bytes, 2, categories, "第 1 个方案「ok」的 采集后（after）含有不成字符的字节，无法原样导出",
+       false},
+      {"expression", expression, 2, categories,
+       "第 1 个方案「ok」的 正则匹配（expression）无法编译：Unmatched marking parenthesis", false},
+      {"keywords", keywords, 2, categories,
+       "第 1 个方案「ok」的 选项（options）「mute」第 2 行「/[a/」无法编译：", false},
+      {"category past the list", Board("ok", "0"), 3, categories,
+       "第 1 个方案「ok」的类别（编号 3）不在类别列表中，无法导出", true},
+      {"category none", Board("ok", "0"), 0, categories,
+       "第 1 个方案「ok」的类别（编号 0）不在类别列表中，无法导出", true},
+      {"no list",
+       Board("ok", "0"),
+       1,
+       {},
+       "第 1 个方案「ok」的类别（编号 1）不在类别列表中，无法导出（类别列表为空）",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const int id = Store({c.scheme}, c.classNumber).front();
+    const SchemeExport file = ExportSchemes(main_, c.categories, {id}, false);
+    EXPECT_EQ(file.text, "");
+    EXPECT_EQ(file.count, 0);
+    EXPECT_EQ(GbkToUtf8(file.error).rfind(c.error, 0), 0u) << GbkToUtf8(file.error);
+    EXPECT_EQ(file.categoryUnnamed, c.categoryUnnamed);
+  }
+  EXPECT_EQ(GbkToUtf8(ExportSchemes(main_, categories, {99}, false).error), "没有编号为 99 的方案");
 }
 
 TEST_F(SchemeTransferTest, ImportFindsEqualSchemesAndAddsOnlyTheChosenOnes) {
@@ -197,7 +233,10 @@ TEST_F(SchemeTransferTest, ImportFindsEqualSchemesAndAddsOnlyTheChosenOnes) {
     CreateDatabaseFile(source / "mavo.sdb");
     Connection connection;
     OpenDatabase(connection, source / "mavo.sdb");
-    for (const Scheme& s : schemes) EXPECT_TRUE(Execute(connection, SchemeInsertStatement(s.fields)));
+    for (Scheme s : schemes) {
+      s.fields.classNumber = 1;
+      EXPECT_TRUE(Execute(connection, SchemeInsertStatement(s.fields)));
+    }
     return ExportSchemes(connection, {QW_GBK("论坛")}, {}, true).text;
   }();
   Scheme sameAddress = schemes[2];
@@ -227,7 +266,7 @@ TEST_F(SchemeTransferTest, ImportFindsEqualSchemesAndAddsOnlyTheChosenOnes) {
             "2");
 }
 
-TEST_F(SchemeTransferTest, AMissingCategoryGoesToTheEndOfTheListAndNoneStaysNone) {
+TEST_F(SchemeTransferTest, AMissingCategoryGoesToTheEndOfTheListAndNoneGoesToTheFirst) {
   settings_.WriteSetting(CategoriesKey(), QW_GBK("< 新闻 ><论坛><>"));
   const std::string file =
       R"j({"format": "quillwatch-schemes", "version": 1, "schemes": [)j" +
@@ -244,12 +283,22 @@ TEST_F(SchemeTransferTest, AMissingCategoryGoesToTheEndOfTheListAndNoneStaysNone
   const ImportOutcome outcome = ImportAll(file, main_, settings_);
   ASSERT_TRUE(outcome.ok) << GbkToUtf8(outcome.error);
   EXPECT_EQ(outcome.addedCategories, std::vector<std::string>{QW_GBK("乗法")});
+  EXPECT_EQ(outcome.withoutCategory, std::vector<std::string>{"c"});
   EXPECT_EQ(settings_.ReadSetting(CategoriesKey()), QW_GBK("<新闻><论坛><乗法>"));
   EXPECT_EQ(Query(main_, "select name, class, code, tindex, uindex, oindex, type from rule order by id").rows,
             (std::vector<std::vector<std::string>>{{"a", "2", "1", "2", "0", "", "2"},
                                                    {"b", "3", "0", "1", "1", "", "8"},
-                                                   {"c", "0", "1", "1", "1", "1", "0"}}));
+                                                   {"c", "1", "1", "1", "1", "1", "0"}}));
   EXPECT_EQ(ReadAllSchemeOptions(main_), (std::map<int, SchemeOptions>{{2, {{"watch", "\x81\x5c"}}}}));
+
+  // Into a database whose list is empty, the first category is made for it, as the editor makes it.
+  const ImportOutcome fresh = ImportAll(file, other_, otherSettings_);
+  ASSERT_TRUE(fresh.ok) << GbkToUtf8(fresh.error);
+  EXPECT_EQ(otherSettings_.ReadSetting(CategoriesKey()), QW_GBK("<默认><论坛><乗法>"));
+  EXPECT_EQ(fresh.addedCategories,
+            (std::vector<std::string>{QW_GBK("默认"), QW_GBK("论坛"), QW_GBK("乗法")}));
+  EXPECT_EQ(Query(other_, "select name, class from rule order by id").rows,
+            (std::vector<std::vector<std::string>>{{"a", "2"}, {"b", "3"}, {"c", "1"}}));
 }
 
 TEST_F(SchemeTransferTest, AFileWithoutOptionsLeavesADatabaseWithoutTheirTable) {
@@ -257,11 +306,16 @@ TEST_F(SchemeTransferTest, AFileWithoutOptionsLeavesADatabaseWithoutTheirTable) 
   ASSERT_TRUE(ImportAll(Export(main_, settings_), other_, otherSettings_).ok);
   EXPECT_EQ(Query(other_, "select count(*) from sqlite_master where name='scheme_options'").Cell(0, 0), "0");
 
-  // Options an older deleted scheme left under the id the import is given are not the imported scheme's.
+  // Options and health an older deleted scheme left under the id the import is given are not the imported
+  // scheme's.
   ASSERT_TRUE(SaveSchemeOptions(other_, 2, {{"render", "1"}}));
+  HealthBook left;
+  left.Record(2, {"HTTP 500", true, 0}, "t1");
+  ASSERT_TRUE(left.Save(other_, true));
   ASSERT_TRUE(ImportAll(Export(main_, settings_), other_, otherSettings_).ok);
   EXPECT_EQ(Query(other_, "select max(id) from rule").Cell(0, 0), "2");
   EXPECT_TRUE(ReadAllSchemeOptions(other_).empty());
+  EXPECT_EQ(Query(other_, "select count(*) from scheme_state").Cell(0, 0), "0");
 }
 
 TEST_F(SchemeTransferTest, ARefusalOfTheDatabaseStoresNothingAndPutsTheCategoriesBack) {
@@ -281,6 +335,27 @@ TEST_F(SchemeTransferTest, ARefusalOfTheDatabaseStoresNothingAndPutsTheCategorie
       << GbkToUtf8(outcome.error);
   EXPECT_EQ(Query(other_, "select count(*) from rule").Cell(0, 0), "0");
   EXPECT_EQ(Query(other_, "select count(*) from scheme_options").Cell(0, 0), "0");
+  EXPECT_EQ(otherSettings_.ReadSetting(CategoriesKey()), QW_GBK("<新闻>"));
+  EXPECT_TRUE(Execute(other_, "begin; commit;"));  // no transaction left open
+}
+
+TEST_F(SchemeTransferTest, ACommitTheDatabaseRefusesStoresNothingAndSaysWhy) {
+  Store(HostileSchemes(), 2);
+  const std::string file = Export(main_, settings_);
+  otherSettings_.WriteSetting(CategoriesKey(), QW_GBK("<新闻>"));
+  // A deferred foreign key is checked only at the commit, after every scheme went in.
+  ASSERT_TRUE(
+      Execute(other_,
+              "PRAGMA foreign_keys=ON;"
+              "create table parent(id INTEGER PRIMARY KEY);"
+              "create table child(parent INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+              "create trigger orphan after insert on rule begin insert into child values(99); end"));
+  const ImportOutcome outcome = ImportAll(file, other_, otherSettings_);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(GbkToUtf8(outcome.error), "数据库拒绝了导入：FOREIGN KEY constraint failed");
+  EXPECT_TRUE(outcome.ids.empty());
+  EXPECT_EQ(Query(other_, "select count(*) from rule").Cell(0, 0), "0");
+  EXPECT_EQ(Query(other_, "select count(*) from child").Cell(0, 0), "0");
   EXPECT_EQ(otherSettings_.ReadSetting(CategoriesKey()), QW_GBK("<新闻>"));
   EXPECT_TRUE(Execute(other_, "begin; commit;"));  // no transaction left open
 }
@@ -335,6 +410,33 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NewerVersion", FileWith("", "", "2"),
                 "方案文件的格式版本是 2，比本程序新（本程序读取版本 1），请先升级本程序"},
         Refusal{"NoVersion", FileWith("", "", "\"1\""), "方案文件缺少格式版本（version）"},
+        Refusal{"VersionZero", FileWith("", "", "0"), "方案文件的格式版本 0 无效"},
+        Refusal{"VersionNegative", FileWith("", "", "-1"), "方案文件的格式版本 -1 无效"},
+        Refusal{"TooDeep",
+                FileWith(R"j("template": "[]")j",
+                         R"j("template": "[]", "x": )j" + std::string(14, '[') + std::string(14, ']')),
+                "文件的 JSON 嵌套超过 16 层，不是方案文件"},
+        Refusal{"TooManyValues",
+                FileWith(R"j("template": "[]")j", R"j("template": "[]", "x": [)j" +
+                                                      [] {
+                                                        std::string zeros;
+                                                        for (std::size_t i = 0; i < kSchemeValueLimit; ++i)
+                                                          zeros += "0,";
+                                                        return zeros;
+                                                      }() +
+                                                      "0]"),
+                "第 2 个方案含有超过 10000 个值，不是方案文件"},
+        Refusal{"TooManySchemes",
+                [] {
+                  std::string file = R"j({"format": "quillwatch-schemes", "version": 1, "schemes": [)j";
+                  for (std::size_t i = 0; i < kSchemeFileSchemeLimit; ++i) file += "1,";
+                  return file + "1]}";
+                }(),
+                "文件中的方案超过 20000 个，不是方案文件"},
+        Refusal{
+            "TextTooLong",
+            FileWith(R"j("agent": "")j", R"j("agent": ")j" + std::string(kSchemeTextLimit - 1, 'a') + "\""),
+            "文件中有超过 1 MiB 的文字，不是方案文件"},
         Refusal{"MissingField", FileWith(R"j("expression": "(a)",)j", ""),
                 "第 2 个方案「好的」的 正则匹配（expression）缺失"},
         Refusal{"ExpressionDoesNotCompile", FileWith(R"j("(a)")j", R"j("(a")j"),

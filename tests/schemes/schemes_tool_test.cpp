@@ -152,6 +152,21 @@ INSTANTIATE_TEST_SUITE_P(
                               "qw-schemes: 无法在目标文件夹中创建文件（/proc/x.qwscheme.json）"}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.label); });
 
+TEST_F(SchemesToolTest, ACopyWithoutItsSettingsFileIsNotExportedWithoutCategories) {
+  std::filesystem::copy_file(path_, other_ / "copy.sdb");
+  const std::string copy = (other_ / "copy.sdb").string();
+  const ToolRun run = Tool("export " + copy + " " + File());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.rfind(
+                "qw-schemes: 第 1 个方案「论坛」的类别（编号 1）不在类别列表中，无法导出（类别列表为空）\n"
+                "qw-schemes: no settings file at " +
+                    (other_ / "mavonet.ini").string(),
+                0),
+            0u)
+      << run.out;
+  EXPECT_FALSE(std::filesystem::exists(File()));
+}
+
 TEST_F(SchemesToolTest, ASettingsFileThatCannotBeWrittenStoresNoScheme) {
   ASSERT_EQ(Tool("export " + Db() + " " + File()).status, 0);
   // A folder where the settings file should be: no user can write it as a file.

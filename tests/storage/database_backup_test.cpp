@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "log/status_log.h"
 #include "storage/database_fixture.h"
 #include "storage/sql_runner.h"
+#include "support/unprivileged.h"
 #include "support/waits.h"
 #include "text/encoding.h"
 
@@ -183,6 +185,88 @@ TEST_F(DatabaseBackupTest, TheDatabaseItselfOrAClosedConnectionIsRefused) {
   result = BackupDatabase(closed, copyPath_);
   EXPECT_EQ(GbkToUtf8(result.error), "数据库未打开");
   EXPECT_TRUE(Entries(copies_.path()).empty());
+}
+
+TEST_F(DatabaseBackupTest, TheDatabaseUnderAnotherNameOrItsJournalsAreRefusedAndLeftAlone) {
+  // In WAL mode the -wal and -shm files exist while the database is open; -journal does not.
+  ASSERT_EQ(Query(main_, "PRAGMA journal_mode=WAL").Cell(0, 0), "wal");
+  ASSERT_TRUE(Execute(main_, FillArticles(50)));
+  std::filesystem::create_symlink(path_, copies_ / "link.sdb");
+  std::filesystem::create_symlink(path_.string() + "-wal", copies_ / "link-wal.sdb");
+  std::filesystem::create_directory(dir_ / "sub");
+  const std::string database = ReadAll(path_);
+  const std::string wal = ReadAll(path_.string() + "-wal");
+  const std::string itself = "备份文件不能是数据库文件本身，请另选文件名";
+  const struct {
+    std::filesystem::path target;
+    std::string error;
+  } cases[] = {
+      {dir_ / "." / "mavo.sdb", itself},
+      {dir_ / "sub" / ".." / "mavo.sdb", itself},
+      {copies_ / "link.sdb", itself},
+      {path_.string() + "-journal", "备份文件不能是数据库的 -journal 文件，请另选文件名"},
+      {path_.string() + "-wal", "备份文件不能是数据库的 -wal 文件，请另选文件名"},
+      {dir_ / "." / "mavo.sdb-shm", "备份文件不能是数据库的 -shm 文件，请另选文件名"},
+      {copies_ / "link-wal.sdb", "备份文件不能是数据库的 -wal 文件，请另选文件名"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    const BackupResult result = BackupDatabase(main_, c.target);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(GbkToUtf8(result.error), c.error);
+  }
+  EXPECT_EQ(ReadAll(path_), database);
+  EXPECT_EQ(ReadAll(path_.string() + "-wal"), wal);
+  EXPECT_EQ(Entries(dir_.path()),
+            (std::vector<std::string>{"mavo.sdb", "mavo.sdb-shm", "mavo.sdb-wal", "sub"}));
+  EXPECT_EQ(Entries(copies_.path()), (std::vector<std::string>{"link-wal.sdb", "link.sdb"}));
+  EXPECT_EQ(Query(main_, "select count(*) from info").Cell(0, 0), "50");
+}
+
+TEST_F(DatabaseBackupTest, ACopyThatFailsItsCheckIsNotKept) {
+  // An index that no longer matches its table: the copy is faithful, so it fails the check as well.
+  ASSERT_TRUE(Execute(main_, FillArticles(20) +
+                                 "create index by_url on info(url);"
+                                 "PRAGMA writable_schema=ON;"
+                                 "update sqlite_master set sql='CREATE INDEX by_url ON info(title)' "
+                                 "where name='by_url';"
+                                 "PRAGMA writable_schema=OFF;"));
+  Connection reopened;
+  ASSERT_EQ(OpenDatabase(reopened, path_), OpenResult::Opened);
+  { std::ofstream(copyPath_) << "an older backup"; }
+  const BackupResult result = BackupDatabase(reopened, copyPath_);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(GbkToUtf8(result.error).rfind("备份文件未通过完整性检查：", 0), 0u) << GbkToUtf8(result.error);
+  EXPECT_NE(result.error.find("by_url"), std::string::npos) << result.error;
+  EXPECT_EQ(ReadAll(copyPath_), "an older backup");
+  EXPECT_EQ(Entries(copies_.path()), std::vector<std::string>{copyPath_.filename()});
+}
+
+TEST(DatabaseBackupModeTest, AReadOnlyDatabaseIsCopiedAndTheCopyKeepsItsMode) {
+  // Root writes a file whatever its mode, so the case runs as a user the mode binds.
+  RunUnprivileged([](const std::filesystem::path& own) {
+    const std::filesystem::path database = own / "mavo.sdb";
+    {
+      Connection writer;
+      ASSERT_EQ(OpenDatabase(writer, database, /*create=*/true), OpenResult::Opened);
+      ASSERT_TRUE(Execute(writer,
+                          "create table rule(id integer primary key, name text);"
+                          "insert into rule(name) values('kept')"));
+    }
+    ASSERT_EQ(chmod(database.c_str(), 0444), 0);
+    Connection reader;
+    ASSERT_EQ(OpenDatabase(reader, database), OpenResult::Opened);
+    const std::filesystem::path copy = own / "copy.sdb";
+    const BackupResult result = BackupDatabase(reader, copy);
+    ASSERT_TRUE(result.ok) << GbkToUtf8(result.error);
+    struct stat info {};
+    ASSERT_EQ(stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    Connection check;
+    ASSERT_EQ(OpenDatabase(check, copy), OpenResult::Opened);
+    EXPECT_EQ(Query(check, "select name from rule").Cell(0, 0), "kept");
+    EXPECT_EQ(Entries(own), (std::vector<std::string>{"copy.sdb", "mavo.sdb"}));
+  });
 }
 
 }  // namespace

@@ -204,6 +204,21 @@ TEST(LowerTest, OnlyAsciiLettersOfWholeCharacters) {
   EXPECT_EQ(Lower("A\0B"s), "a\0b"s);
 }
 
+// Code page 936 gives the euro sign the single byte 0x80; 0xFF is no lead byte either. Neither takes the byte
+// after it.
+TEST(SingleHighBytesTest, TakeNoSecondByte) {
+  for (const std::string& single : {"\x80"s, "\xFF"s}) {
+    EXPECT_EQ(Find(single + kZhong, kZhong), 2);
+    EXPECT_EQ(Find(single + "A", "a", 1, true), 2);
+    EXPECT_EQ(FindLast(single + kZhong + kZhong, kZhong), 4);
+    EXPECT_EQ(ReplaceAll(single + "ab", "a", "x", true), single + "xb");
+    EXPECT_EQ(Split(single + ",b", ","), (std::vector<std::string>{single, "b"}));
+    EXPECT_EQ(Lower(single + "AB"), single + "ab");
+    EXPECT_EQ(Trim(single + kWideSpace), single);
+    EXPECT_EQ(RemoveSpaces(single + " " + kWideSpace + kZhong), single + kZhong);
+  }
+}
+
 TEST(EqualTest, ByteForByte) {
   EXPECT_TRUE(Equal("", ""));
   EXPECT_TRUE(Equal(kZhong, "\xD6\xD0"));

@@ -128,7 +128,7 @@ class ArticleListTest : public QObject {
         "PRIMARY KEY(mark, id)) WITHOUT ROWID;";
     for (int id = 1; id <= 250; ++id) {
       if (id % 5 == 0) {
-        marks += "insert into keyword_marks values(2," + std::to_string(id) + ",'广告');";
+        marks += "insert into keyword_marks values(2," + std::to_string(id) + ",'/<b>广告  /');";
       } else if (id % 3 == 0) {
         marks += "insert into keyword_marks values(1," + std::to_string(id) + ",'/标题\\d+/');";
       }
@@ -147,11 +147,12 @@ class ArticleListTest : public QObject {
         QCOMPARE(row->background(c).color() == ui::WatchedBackground(), expected == KeywordMark::kWatched);
         QCOMPARE(row->foreground(c).color() == ui::MutedForeground(), expected == KeywordMark::kMuted);
       }
+      // The keyword as written, though it looks like markup.
       if (expected == KeywordMark::kWatched) {
-        QCOMPARE(row->toolTip(ui::ArticleList::kTitle), QStringLiteral("关注词：/标题\\d+/"));
+        QCOMPARE(AsShown(row->toolTip(ui::ArticleList::kTitle)), QStringLiteral("关注词：/标题\\d+/"));
       }
       if (expected == KeywordMark::kMuted)
-        QCOMPARE(row->toolTip(ui::ArticleList::kTitle), QStringLiteral("屏蔽词：广告"));
+        QCOMPARE(AsShown(row->toolTip(ui::ArticleList::kTitle)), QStringLiteral("屏蔽词：/<b>广告  /"));
     }
 
     // 关注: the newest hundred watched articles, newest first, highlighted like everywhere.
@@ -274,6 +275,22 @@ class ArticleListTest : public QObject {
     QVERIFY(clock.elapsed() >= 150);
     QVERIFY(ticks >= 5);  // events were handled during the wait
     QCOMPARE(list.topLevelItem(0)->text(ui::ArticleList::kId), QStringLiteral("251"));
+  }
+
+  void aViewChosenWhileAnotherWaitsIsTheOneShown() {
+    ProgramDir dir;
+    ManyArticles(dir);
+    auto harness = StartedWindow(dir);
+    ui::MainWindow& window = harness->Window();
+    ui::ArticleList& list = window.Articles();
+    HeldConnection held(harness->Store().busy);
+    // 全部文章 waits for the connection; meanwhile the user picks 收藏夹, and then the statement ends.
+    QTimer::singleShot(50, &list,
+                       [&] { window.findChild<QToolButton*>(QStringLiteral("收藏按钮"))->click(); });
+    QTimer::singleShot(150, &list, [&] { held.Release(); });
+    window.findChild<QToolButton*>(QStringLiteral("全部文章按钮"))->click();
+    QCOMPARE(list.topLevelItemCount(), 25);
+    QCOMPARE(list.topLevelItem(0)->text(ui::ArticleList::kId), QStringLiteral("250"));
   }
 
   void onlyWebAddressesAreOpened_data() {

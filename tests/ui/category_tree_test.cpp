@@ -79,10 +79,19 @@ class CategoryTreeTest : public QObject {
     QCOMPARE(tree.ItemChecked(0), 1);  // the category's box is not updated from its schemes
     tree.SetCheckDown(2, false);
     QCOMPARE(tree.ItemChecked(3), 0);
-    // A reload gives every scheme its stored tick again.
+    // A reload keeps the ticks set by hand. A new scheme, and one whose stored tick (默认勾选) changed since,
+    // take the stored tick.
+    dir.Sql(
+        "update rule set isdo='1' where id=5;"
+        "insert into rule(id, class, name, isdo) values(9, 1, 'D', '1');");
     harness->Window().RefreshSchemeList();
-    QCOMPARE((QList<int>{tree.ItemChecked(0), tree.ItemChecked(1), tree.ItemChecked(2), tree.ItemChecked(3)}),
-             (QList<int>{0, 0, 0, 1}));
+    QCOMPARE(TreeTexts(tree), (QStringList{"新闻", "B [5]", "D [9]", "论坛", "A [3]"}));
+    QCOMPARE((QList<int>{tree.ItemChecked(0), tree.ItemChecked(1), tree.ItemChecked(2), tree.ItemChecked(3),
+                         tree.ItemChecked(4)}),
+             (QList<int>{1, 1, 1, 0, 0}));
+    tree.SetCheckDown(1, false);
+    harness->Window().RefreshSchemeList();
+    QCOMPARE(tree.ItemChecked(1), 0);
   }
 
   void doubleClickListsASchemesArticles() {
@@ -157,21 +166,17 @@ class CategoryTreeTest : public QObject {
     for (int i = 0; i < 3; ++i) QVERIFY(tree.topLevelItem(i)->isExpanded());
   }
 
-  void refreshIsRefusedWhileMonitoringRuns() {
+  void refreshWithoutAWorkerAppliesAtOnce() {
     ProgramDir dir;
     ExampleBoard(dir);
     auto harness = StartedWindow(dir);
     ui::MainWindow& window = harness->Window();
     dir.Sql("insert into rule(id, class, name, isdo) values(9, 1, 'D', '1')");
+    // The caption says monitoring runs, but its queue was empty: no worker reads the schemes.
     window.RunButton().setText(QStringLiteral("停止监控"));
     window.Tree().Menu()->actions()[6]->trigger();  // 刷新方案列表
-    QCOMPARE(harness->messages.size(), std::size_t{1});
-    QCOMPARE(harness->messages[0].text, QStringLiteral("请先停止进行中的任务！"));
-    QCOMPARE(harness->messages[0].caption, QStringLiteral("信息："));
-    QCOMPARE(window.Tree().ItemCount(), 4);
-    window.RunButton().setText(QStringLiteral("监控勾选"));
-    window.Tree().Menu()->actions()[6]->trigger();
-    QCOMPARE(window.Tree().ItemCount(), 5);
+    QVERIFY(harness->messages.empty());
+    QCOMPARE(TreeTexts(window.Tree()), (QStringList{"新闻", "B [5]", "D [9]", "论坛", "A [3]"}));
     QVERIFY(harness->Store().schemes.Has(9));
   }
 

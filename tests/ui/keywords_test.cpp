@@ -187,7 +187,7 @@ class KeywordsTest : public QObject {
     list.ListArticles(ui::kAllArticles);
     QCOMPARE(list.topLevelItemCount(), 3);
     QCOMPARE(Looks(list), (QList<Look>{Look::kWatched, Look::kPlain, Look::kMuted}));
-    QCOMPARE(list.topLevelItem(2)->toolTip(ui::ArticleList::kTitle), QStringLiteral("屏蔽词：广告"));
+    QCOMPARE(AsShown(list.topLevelItem(2)->toolTip(ui::ArticleList::kTitle)), QStringLiteral("屏蔽词：广告"));
     Control<QToolButton>(window, "关注按钮").click();
     QCOMPARE(list.topLevelItemCount(), 1);
     QCOMPARE(list.topLevelItem(0)->text(ui::ArticleList::kTitle), QStringLiteral("显卡降价"));
@@ -208,7 +208,7 @@ class KeywordsTest : public QObject {
     QVERIFY(keywords.Note().contains(QStringLiteral("标题索引")));
     f.Find<QLineEdit>("tindex框").setText(QStringLiteral("2"));
     QTRY_COMPARE(Looks(results), (QList<Look>{Look::kWatched, Look::kWatched, Look::kMuted}));
-    QCOMPARE(results.topLevelItem(0)->toolTip(2), QStringLiteral("关注词：/^显卡降/"));
+    QCOMPARE(AsShown(results.topLevelItem(0)->toolTip(2)), QStringLiteral("关注词：/^显卡降/"));
     QCOMPARE(keywords.Note(), QStringLiteral("测试结果 3 条：关注 2 条，屏蔽 1 条"));
     // The marks follow the lists as they are edited.
     keywords.WatchBox().setPlainText(QStringLiteral("/^显卡降/"));
@@ -283,6 +283,18 @@ class KeywordsTest : public QObject {
     f.Open(ui::OptionsWindow::kAdvancedTab);
     ui::GlobalKeywordsBox& everyone = f.window->Advanced().Keywords();
     auto& save = f.Find<QPushButton>("保存关键词");
+    // While the 关注词 list holds anything, the box says what it does to the schemes without their own,
+    // before anything is saved.
+    QCOMPARE(everyone.WatchWarning(), QString());
+    everyone.Box().MuteBox().setPlainText(QStringLiteral("广告"));
+    QCOMPARE(everyone.WatchWarning(), QString());
+    everyone.Box().WatchBox().setPlainText(QStringLiteral("内存\n显卡"));
+    QVERIFY(everyone.WatchWarning().contains(
+        QStringLiteral("没有自己关注词的方案，也只有标题命中其中一个的新文章才提醒")));
+    QVERIFY(f.window->findChild<QLabel*>(QStringLiteral("关注词提示"))->isVisibleTo(&everyone));
+    everyone.Box().WatchBox().setPlainText(QStringLiteral("  \n"));
+    QCOMPARE(everyone.WatchWarning(), QString());
+    everyone.Box().MuteBox().clear();
     everyone.Box().WatchBox().setPlainText(QStringLiteral("/[/"));
     save.click();
     QCOMPARE(f.LastMessage().caption, QStringLiteral("关键词有误，未保存！"));

@@ -14,9 +14,11 @@
 #include <thread>
 
 #include "storage/database.h"
+#include "storage/scheme_cache.h"
 #include "storage/sql_runner.h"
 #include "support/board_server.h"
 #include "text/encoding.h"
+#include "text/gbk_text.h"
 #include "ui/main/alert.h"
 #include "ui/main/article_list.h"
 #include "ui/main/category_tree.h"
@@ -54,6 +56,20 @@ QStringList EndedSchemes(const QString& log) {
   static const QRegularExpression ended(QStringLiteral("任务(\\d+)已结束"));
   for (auto it = ended.globalMatch(log); it.hasNext();) ids << it.next().captured(1);
   return ids;
+}
+
+// Each item's caption, with "+" after a ticked one.
+QStringList TreeRows(ui::CategoryTree& tree) {
+  QStringList rows;
+  for (int i = 0; i < tree.ItemCount(); ++i)
+    rows << tree.ItemAt(i)->text(0) + (tree.ItemChecked(i) ? "+" : "");
+  return rows;
+}
+
+int StoredBy(const ProgramDir& dir, int scheme) {
+  Connection db;
+  OpenDatabase(db, dir.Database());
+  return ToInteger(Query(db, "select count(*) from info where planid=" + std::to_string(scheme)).Cell(0, 0));
 }
 
 }  // namespace
@@ -295,6 +311,47 @@ class MonitoringTest : public QObject {
     QVERIFY(!window.Alerts().Pending());
     QTRY_COMPARE(window.Articles().topLevelItemCount(), 1);
     QCOMPARE(window.Articles().topLevelItem(0)->text(ui::ArticleList::kTitle), QStringLiteral("first"));
+  }
+
+  void schemesChangedDuringARoundTakeEffectAtTheNext() {
+    ProgramDir dir;
+    Boards boards(dir);
+    boards.server.SetArticles(3, {{1, "C1"}});
+    boards.server.SetArticles(4, {{1, "D1"}});
+    // C's expression matches nothing until it is corrected.
+    dir.Sql("update rule set regular='x' || regular where id=7");
+    // The first round is held by A's slow page while the schemes change.
+    boards.server.SetDelay(1, std::chrono::milliseconds(1500));
+    ui::MonitorTiming timing = FastTiming();
+    timing.interval = [](std::int32_t) { return 1000; };
+    auto harness = StartedWindow(dir, true, timing);
+    ui::MainWindow& window = harness->Window();
+    ui::CategoryTree& tree = window.Tree();
+    Run(window).click();
+    QTRY_COMPARE(boards.server.Requests(1), 1);
+
+    tree.SetCheckDown(1, true);  // B by hand: its tick stays, and the running queue does not take it
+    dir.Sql("update rule set regular=substr(regular, 2) where id=7; delete from rule where id=3;");
+    dir.SqlBytes(boards.server.SchemeInsert(9, 2, "D", 4, 0, true));
+    window.SchemesChangedInOptions();
+    QCOMPARE(TreeRows(tree), (QStringList{"新闻", "B [5]+", "论坛", "A [3]（已删除，下一轮生效）+",
+                                          "C [7]（下一轮生效）+", "D [9]（下一轮生效）+"}));
+    // The round under way reads the schemes as they were.
+    QVERIFY(!harness->Store().schemes.Has(9));
+    QCOMPARE(harness->Store().schemes.Get(7, kRuleRegular).substr(0, 1), std::string("x"));
+    QVERIFY(harness->messages.empty());
+
+    // The corrected C stores only in a round after the one it was corrected in.
+    QTRY_VERIFY_WITH_TIMEOUT(StoredBy(dir, 7) > 0, 20000);
+    QVERIFY(boards.server.Requests(3) >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(boards.server.Requests(4) >= 2, 20000);
+    QCOMPARE(boards.server.Requests(1), 1);  // A went with the round it was deleted in
+    QCOMPARE(boards.server.Requests(2), 0);
+    QVERIFY(StoredBy(dir, 9) > 0);
+    QCOMPARE(TreeRows(tree), (QStringList{"新闻", "B [5]+", "论坛", "C [7]+", "D [9]+"}));
+    QVERIFY(harness->Store().schemes.Has(9));
+    Run(window).click();
+    QTRY_COMPARE(window.Monitor().ActiveWorkers(), 0);
   }
 
   void endingTheProgramStopsBusyWorkersWithinASecond() {

@@ -68,7 +68,15 @@ uint NotificationRecorder::Notify(const QString& app, uint, const QString& icon,
                                   int) {
   const uint id = static_cast<uint>(received.size()) + 1;
   received.push_back({id, app, icon, summary, body, actions, hints});
+  if (holding_) {
+    setDelayedReply(true);
+    held_.emplace_back(message(), id);
+  }
   return id;
+}
+
+void NotificationRecorder::Answer() {
+  for (const auto& [call, id] : std::exchange(held_, {})) connection_.send(call.createReply(id));
 }
 
 QStringList NotificationRecorder::GetCapabilities() { return capabilities_; }

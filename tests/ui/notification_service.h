@@ -4,11 +4,14 @@
 // would. Nothing reaches the desktop the tests run on.
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <utility>
 #include <vector>
 
 namespace qw::test {
@@ -39,7 +42,7 @@ struct ReceivedNotification {
   QVariantMap hints;
 };
 
-class NotificationRecorder final : public QObject {
+class NotificationRecorder final : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
@@ -51,6 +54,10 @@ class NotificationRecorder final : public QObject {
 
   // The default action of a notification, as a click on it.
   void Click(uint id, const QString& action = QStringLiteral("default"));
+  // While holding, a notification is recorded but its number is not sent back until Answer(), as from a
+  // service busy putting it up.
+  void Hold(bool hold) { holding_ = hold; }
+  void Answer();
 
   std::vector<ReceivedNotification> received;
   std::vector<uint> closed;
@@ -65,6 +72,8 @@ class NotificationRecorder final : public QObject {
   QDBusConnection connection_;
   QStringList capabilities_;
   bool registered_ = false;
+  bool holding_ = false;
+  std::vector<std::pair<QDBusMessage, uint>> held_;
 };
 
 }  // namespace qw::test

@@ -1,8 +1,10 @@
 // The desktop notification at the end of a round, against a notification service on the test's own session
-// bus: what it says, that a click brings the window back and acknowledges the alert, its switch, one-off
-// passes told by the next round, and the tray's balloon where there is no service.
+// bus: what it says, that a click brings the window back and acknowledges the alert (a click on another
+// program's does not), its withdrawal, its switch, one-off passes told by the next round, a round seen as it
+// ends, and the tray's balloon where there is no service.
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "notification_service.h"
@@ -12,6 +14,8 @@
 #include "ui/main/article_list.h"
 #include "ui/main/monitor_controller.h"
 #include "ui/main/tray_icon.h"
+#include "ui/notify/desktop_notifier.h"
+#include "ui/notify/notifications_proxy.h"
 #include "ui_harness.h"
 
 using namespace qw;
@@ -28,10 +32,12 @@ struct Board {
     dir.CreateDatabase();
     dir.SqlBytes(server.SchemeInsert(3, 1, "A", 1, 0, true));
   }
-  // n articles, newest first: T<n> ... T1.
-  void Articles(int n, const std::string& firstTitle = "T1") {
+  // n articles, newest first: T<n> (or the title given) ... T1.
+  void Articles(int n, const std::string& newestTitle = "") {
     std::vector<BoardArticle> articles;
-    for (int i = n; i >= 1; --i) articles.push_back({i, i == 1 ? firstTitle : "T" + std::to_string(i)});
+    for (int i = n; i >= 1; --i) {
+      articles.push_back({i, i == n && !newestTitle.empty() ? newestTitle : "T" + std::to_string(i)});
+    }
     server.SetArticles(1, articles);
   }
   BoardServer server;
@@ -62,7 +68,7 @@ class NotificationTest : public QObject {
     QVERIFY(service.Registered());
     ProgramDir dir;
     Board board(dir);
-    board.Articles(7, "A&B>1");
+    board.Articles(7, "A&B>7");
     Harness harness(dir, true, FastTiming(), false,
                     [this] { return bus_.Connect(QStringLiteral("program")); });
     ui::MainWindow& window = harness.Window();
@@ -71,12 +77,12 @@ class NotificationTest : public QObject {
     QTRY_COMPARE(service.received.size(), std::size_t{1});
     QTRY_VERIFY(window.Alerts().Pending());
 
-    // One notification for the round: its articles in the order stored, five by name.
+    // One notification for the round: the newest five of its articles by name, newest first.
     const ReceivedNotification& shown = service.received[0];
     QCOMPARE(shown.app, QStringLiteral("Quillwatch"));
     QCOMPARE(shown.summary, QStringLiteral("发现 7 篇新文章"));
-    const QString first = markup ? QStringLiteral("A：A&amp;B&gt;1") : QStringLiteral("A：A&B>1");
-    QCOMPARE(shown.body, QStringList({first, "A：T2", "A：T3", "A：T4", "A：T5", "……还有 2 篇"}).join('\n'));
+    const QString newest = markup ? QStringLiteral("A：A&amp;B&gt;7") : QStringLiteral("A：A&B>7");
+    QCOMPARE(shown.body, QStringList({newest, "A：T6", "A：T5", "A：T4", "A：T3", "……还有 2 篇"}).join('\n'));
     QVERIFY(shown.actions.contains(QStringLiteral("default")));
     QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("quillwatch"));
     // The next rounds store nothing and notify nothing.
@@ -84,9 +90,19 @@ class NotificationTest : public QObject {
     QTRY_VERIFY(harness.StatusText().contains(QStringLiteral("本轮执行完毕")));
     QCOMPARE(service.received.size(), std::size_t{1});
 
+    // A click on another program's notification is none of ours.
+    auto* proxy = window.Notifier().findChild<ui::NotificationsProxy*>();
+    QVERIFY(proxy != nullptr);
+    QSignalSpy actions(proxy, &ui::NotificationsProxy::ActionInvoked);
+    QSignalSpy clicks(&window.Notifier(), &ui::DesktopNotifier::clicked);
+    service.Click(shown.id + 100);
+    QTRY_COMPARE(actions.count(), 1);
+    QCOMPARE(clicks.count(), 0);
+    QVERIFY(window.Alerts().Pending());
+    QVERIFY(!window.isVisible());
+
     // A click on it: the window is back, the alert acknowledged as a tray click does, the notification
     // closed.
-    QVERIFY(!window.isVisible());
     service.Click(shown.id);
     QTRY_VERIFY(!window.Alerts().Pending());
     QVERIFY(window.isVisible());
@@ -126,13 +142,14 @@ class NotificationTest : public QObject {
     window.RunButton().click();
     QTRY_COMPARE(service.received.size(), std::size_t{1});
     QCOMPARE(service.received[0].summary, QStringLiteral("发现 2 篇新文章"));
-    QCOMPARE(service.received[0].body, QStringLiteral("A：T3\nA：T4"));
+    QCOMPARE(service.received[0].body, QStringLiteral("A：T4\nA：T3"));
     window.RunButton().click();
     QTRY_COMPARE(window.Monitor().ActiveWorkers(), 0);
   }
 
-  void withoutAServiceTheTrayShowsIt() {
-    // The bus is there, but no notification service on it.
+  void theUserBackBeforeTheServiceAnswersWithdrawsItAllTheSame() {
+    NotificationRecorder service(bus_, {"body", "actions"});
+    service.Hold(true);
     ProgramDir dir;
     Board board(dir);
     board.Articles(1);
@@ -141,7 +158,71 @@ class NotificationTest : public QObject {
     ui::MainWindow& window = harness.Window();
     window.Start();
     window.RunButton().click();
-    QTRY_COMPARE(window.Tray().LastMessage(), QStringLiteral("发现 1 篇新文章\nA：T1"));
+    QTRY_COMPARE(service.received.size(), std::size_t{1});
+    QTRY_VERIFY(window.Alerts().Pending());
+    // Back through the tray while the service is still putting the notification up.
+    emit window.Tray().leftClicked();
+    QVERIFY(!window.Alerts().Pending());
+    service.Answer();
+    QTRY_COMPARE(service.closed, std::vector<uint>{service.received[0].id});
+    window.RunButton().click();
+    QTRY_COMPARE(window.Monitor().ActiveWorkers(), 0);
+  }
+
+  void aServiceTooSlowToAnswerGetsNoBalloonBeside() {
+    NotificationRecorder service(bus_, {"body"});
+    service.Hold(true);
+    QStringList balloons;
+    constexpr int kTimeoutMs = 200;
+    ui::DesktopNotifier notifier([this] { return bus_.Connect(QStringLiteral("slow")); },
+                                 [&](const QString& caption, const QString&) { balloons << caption; },
+                                 nullptr, kTimeoutMs);
+    notifier.Show(QStringLiteral("发现 1 篇新文章"), {QStringLiteral("A：T1")});
+    QTRY_COMPARE(service.received.size(), std::size_t{1});
+    // The call times out, and the service shows the notification late: it is on the screen once.
+    QTest::qWait(kTimeoutMs * 4);
+    service.Answer();
+    QTest::qWait(kTimeoutMs);
+    QVERIFY2(balloons.isEmpty(), qPrintable(balloons.join('|')));
+    QDBusConnection::disconnectFromBus(QStringLiteral("slow"));
+  }
+
+  void aRoundSeenAsItEndsIsAcknowledgedAtOnce() {
+    NotificationRecorder service(bus_, {"body", "actions"});
+    ProgramDir dir;
+    Board board(dir, {"语音提醒=1"});
+    board.Articles(2);
+    Harness harness(dir, true, FastTiming(), false,
+                    [this] { return bus_.Connect(QStringLiteral("program")); });
+    ui::MainWindow& window = harness.Window();
+    window.Start();
+    QVERIFY(harness.Show());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.RunButton().click();
+    // The chime, and the list up to date at once: nothing waits for the user's coming back.
+    QTRY_COMPARE(harness.chimes, 1);
+    QVERIFY(!window.Alerts().Pending());
+    QCOMPARE(window.Articles().topLevelItemCount(), 2);
+    QCOMPARE(window.Tray().Tooltip(), QStringLiteral("Mavo监控"));
+    QVERIFY(!window.windowTitle().startsWith(QStringLiteral("【有新文章】")));
+    window.RunButton().click();
+    QTRY_COMPARE(window.Monitor().ActiveWorkers(), 0);
+    QVERIFY(service.received.empty());
+  }
+
+  void withoutAServiceTheTrayShowsIt() {
+    // The bus is there, but no notification service on it.
+    ProgramDir dir;
+    Board board(dir);
+    board.Articles(1, "A&B>1");
+    Harness harness(dir, true, FastTiming(), false,
+                    [this] { return bus_.Connect(QStringLiteral("program")); });
+    ui::MainWindow& window = harness.Window();
+    window.Start();
+    window.RunButton().click();
+    // Escaped: desktops hand the balloon on to their notification service, which may read markup.
+    QTRY_COMPARE(window.Tray().LastMessage(), QStringLiteral("发现 1 篇新文章\nA：A&amp;B&gt;1"));
     window.RunButton().click();
     // A click on the balloon acknowledges the alert.
     QTRY_VERIFY(window.Alerts().Pending());

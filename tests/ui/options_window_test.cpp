@@ -770,6 +770,23 @@ class OptionsWindowTest : public QObject {
     QCOMPARE(seenRows, 1);
   }
 
+  void maintenanceSqlDeletesAnArticlesMarkWithIt() {
+    Fixture f;
+    f.dir.Sql(
+        "insert into info(id, title) values(8, 'older'), (9, 'newest');"
+        "create table keyword_marks(mark INTEGER NOT NULL, id INTEGER NOT NULL, keyword TEXT NOT NULL, "
+        "PRIMARY KEY(mark, id)) WITHOUT ROWID;"
+        "insert into keyword_marks values(1, 8, 'a'), (1, 9, 'b');");
+    f.Open(2);
+    ui::AdvancedTab& advanced = f.window->Advanced();
+    advanced.SqlBox().setPlainText(QStringLiteral("delete from info where id=9"));
+    advanced.RunMaintenanceSql();
+    QCOMPARE(f.LastMessage().text, QStringLiteral("SQL成功！"));
+    Connection connection;
+    OpenDatabase(connection, f.dir.Database());
+    QCOMPARE(Query(connection, "select group_concat(id) from keyword_marks").Cell(0, 0), std::string("8"));
+  }
+
   void maintenanceSql() {
     Fixture f;
     f.dir.Sql("insert into info(id, title, issoucang) values(671, 'x', 0);");

@@ -6,11 +6,19 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "health/scheme_health.h"
 #include "storage/database.h"
 #include "support/board_server.h"
 #include "ui/main/category_tree.h"
+#include "ui/main/mini_homepage.h"
 #include "ui/main/monitor_controller.h"
 #include "ui/main/status_box.h"
+#include "ui/options/options_window.h"
+#include "ui/options/scheme_list.h"
 #include "ui_harness.h"
 
 using namespace qw;
@@ -41,6 +49,14 @@ void Pass(ui::MainWindow& window) {
 }
 
 QString Tooltip(ui::MainWindow& window, int index) { return window.Tree().ItemAt(index)->toolTip(0); }
+
+// The ids of the schemes whose health the database keeps, in order.
+std::string StateRows(const ProgramDir& dir) {
+  Connection connection;
+  OpenDatabase(connection, dir.Database());
+  return Query(connection, "select group_concat(id) from (select id from scheme_state order by id)")
+      .Cell(0, 0);
+}
 
 bool TableKept(const ProgramDir& dir) {
   Connection connection;
@@ -123,6 +139,92 @@ class SchemeHealthTest : public QObject {
     Pass(window);
     QCOMPARE(boards.server.Requests(1) + boards.server.Requests(2), asked);
     QVERIFY(harness->StatusText().contains(QStringLiteral("\n任务3已跳过：站点 ")));
+  }
+
+  void aPauseShowsOnlyWhileItLasts() {
+    ProgramDir dir;
+    Boards boards(dir);
+    boards.server.SetStatus(1, 429);
+    boards.server.SetHeaderLines(1, "Retry-After: 4");
+    auto harness = StartedWindow(dir);
+    QVERIFY(harness->Show());
+    ui::MainWindow& window = harness->Window();
+    const auto page = [&] {
+      return qobject_cast<QTextBrowser*>(window.Homepage().View()->Widget())->toPlainText();
+    };
+    const QString paused = QStringLiteral("站点要求暂停访问");
+    // B, on A's site, is skipped for the pause; its item and the start page say so while it lasts.
+    Pass(window);
+    QTRY_VERIFY(Tooltip(window, kItemB).contains(paused));
+    QTRY_VERIFY(page().contains(QStringLiteral("B [5]")));
+    QVERIFY(page().contains(paused));
+    // No check of B follows; once the pause has ended, neither says so any more.
+    QTRY_VERIFY_WITH_TIMEOUT(!Tooltip(window, kItemB).contains(paused), 10000);
+    QCOMPARE(Tooltip(window, kItemB), QStringLiteral("尚未检查"));
+    QTRY_VERIFY(!page().contains(QStringLiteral("B [5]")));
+    QVERIFY(!page().contains(paused));
+    QVERIFY(page().contains(QStringLiteral("A [3]")));
+  }
+
+  void aDeletedSchemeTakesItsHealthAlong() {
+    ProgramDir dir;
+    Boards boards(dir);
+    boards.server.SetStatus(2, 500);
+    Harness harness(dir, true, FastTiming(), true);
+    ui::MainWindow& window = harness.Window();
+    window.Start();
+    for (int pass = 1; pass <= kFailingStreak; ++pass) Pass(window);
+    QTRY_VERIFY(window.Tree().ItemFailing(kItemB));
+    QCOMPARE(StateRows(dir), std::string("3,5"));
+
+    QVERIFY(harness.Show());
+    QTimer::singleShot(0, [] {
+      auto* options = qobject_cast<ui::OptionsWindow*>(QApplication::activeModalWidget());
+      if (options == nullptr) return;
+      ui::SchemeList& list = options->List();
+      for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        if (list.topLevelItem(i)->text(0) == QStringLiteral("5")) list.setCurrentItem(list.topLevelItem(i));
+      }
+      list.DeleteSelected();
+      options->close();
+    });
+    window.OpenOptions(0);
+    QCOMPARE(StateRows(dir), std::string("3"));
+
+    // A scheme stored later under the same id starts afresh: its first success is no recovery.
+    boards.server.SetStatus(2, 200);
+    dir.SqlBytes(boards.server.SchemeInsert(5, 1, "C", 2, 0, true));
+    window.RefreshSchemeList();
+    QCOMPARE(Tooltip(window, kItemB), QStringLiteral("尚未检查"));
+    Pass(window);
+    QTRY_VERIFY(Tooltip(window, kItemB).contains(QStringLiteral("结果：")));
+    QVERIFY(!harness.StatusText().contains(QStringLiteral("方案5已恢复正常")));
+  }
+
+  void theExitSavesWhatAWorkerFinishedThatDoesNotEndInTime() {
+    ProgramDir dir;
+    Boards boards(dir);
+    boards.server.SetStatus(1, 500);
+    // B's article holds its worker in a pause that knows no stop, past the grace of the exit.
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    std::string keptAtLeaving = "not left";
+    ui::MonitorTiming timing = FastTiming();
+    timing.pauseAfterStore = [&] {
+      held = true;
+      while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    timing.leaveWithoutWorkers = [&] {
+      keptAtLeaving = StateRows(dir);
+      released = true;
+    };
+    {
+      auto harness = StartedWindow(dir, true, timing);
+      harness->Window().findChild<QAbstractButton*>(QStringLiteral("获取"))->click();
+      QTRY_VERIFY(held.load());
+    }
+    // A's check, finished before the exit began, was in the database before the program left.
+    QCOMPARE(keptAtLeaving, std::string("3"));
   }
 
   void aDatabaseThatRefusesWritesStillWorks() {

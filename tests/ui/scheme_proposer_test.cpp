@@ -276,7 +276,7 @@ class SchemeProposerTest : public QObject {
     QCOMPARE(tree.ItemCount(), 1);
   }
 
-  void aRunningPassKeepsTheTreeAsItIs() {
+  void aSchemeSavedDuringAPassWaitsForItsEnd() {
     BoardServer slow;
     slow.SetArticles(1, {{1, "a"}});
     slow.SetDelay(1, std::chrono::milliseconds(3000));
@@ -290,10 +290,14 @@ class SchemeProposerTest : public QObject {
     f.Identify(f.Url());
     f.Find<QLineEdit>("编辑框_站名").setText(QStringLiteral("新方案"));
     f.Find<QPushButton>("按钮_保存配置").click();
-    QCOMPARE(main.Tree().ItemCount(), 2);
-    QVERIFY(f.harness->StatusText().contains(QStringLiteral("方案已更改，监控进行中，将在下次“刷新方案列表”后生效。")));
+    // Shown at once, marked; the pass reads the schemes as they were.
+    QCOMPARE(main.Tree().ItemCount(), 3);
+    QCOMPARE(main.Tree().ItemAt(2)->text(0), QStringLiteral("新方案 [2]（下一轮生效）"));
+    QVERIFY(!f.harness->Store().schemes.Has(2));
     main.Monitor().StopAll();
     QTRY_COMPARE(main.Monitor().ActiveWorkers(), 0);
+    QTRY_COMPARE(main.Tree().ItemAt(2)->text(0), QStringLiteral("新方案 [2]"));
+    QVERIFY(f.harness->Store().schemes.Has(2));
   }
 };
 

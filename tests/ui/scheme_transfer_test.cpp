@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "schemes/scheme_file.h"
 #include "schemes/scheme_import.h"
 #include "storage/database.h"
 #include "storage/settings_file.h"
@@ -27,6 +29,7 @@
 #include "ui/main/gbk_text.h"
 #include "ui/options/advanced_tab.h"
 #include "ui/options/backup_command.h"
+#include "ui/options/import_command.h"
 #include "ui/options/import_dialog.h"
 #include "ui/options/options_window.h"
 #include "ui/options/scheme_editor.h"
@@ -219,14 +222,15 @@ class SchemeTransferTest : public QObject {
       return dialog.Ticks();
     };
     f.List().ImportAction()->trigger();
+    QTRY_VERIFY(!window.Import().Running());
 
     QCOMPARE(states,
              (std::vector<QString>{
                  QStringLiteral("新方案，添加"), QStringLiteral("已有相同方案（编号 1），跳过"),
                  QStringLiteral("新方案，添加"), QStringLiteral("已有相同方案（编号 1），仍然添加")}));
     QCOMPARE(f.Messages(), QStringList{QStringLiteral(
-                               "导入了 2 个方案，跳过 1 个。\n新增类别：杂谈\n新方案不默认勾选；主窗口 "
-                               "刷新方案列表 后即可监控。")});
+                               "导入了 2 个方案，跳过 1 个。\n新增类别：杂谈\n新方案不默认勾选；"
+                               "已列入主窗口的方案树，勾选后即可监控。")});
     // The list, the settings file and both category boxes know of the new schemes and the new category.
     QCOMPARE(f.List().topLevelItemCount(), 3);
     QCOMPARE(f.List().topLevelItem(1)->text(3), QStringLiteral("乙"));
@@ -245,11 +249,13 @@ class SchemeTransferTest : public QObject {
     f.harness->messages.clear();
     f.answers.chooseImports = [](const ImportPlan&) { return std::nullopt; };
     f.List().ImportAction()->trigger();
+    QTRY_VERIFY(!window.Import().Running());
     QVERIFY(f.harness->messages.empty());
     f.answers.chooseImports = [](const ImportPlan& plan) {
       return std::vector<bool>(plan.candidates.size());
     };
     f.List().ImportAction()->trigger();
+    QTRY_VERIFY(!window.Import().Running());
     QCOMPARE(f.Messages(), QStringList{QStringLiteral("没有勾选方案，未导入任何方案。")});
     QCOMPARE(f.Count(), 3);
   }
@@ -260,21 +266,94 @@ class SchemeTransferTest : public QObject {
     f.dir.WriteFile("bad.qwscheme.json",
                     "{\"format\": \"quillwatch-schemes\", \"version\": 1, \"schemes\": "
                     "[{\"name\": \"x\"}]}");
-    f.Open();
+    ui::OptionsWindow& window = f.Open();
     f.answers.importFile = f.Path("bad.qwscheme.json");
     f.answers.chooseImports = [](const ImportPlan&) -> std::optional<std::vector<bool>> {
       QTest::qFail("a refused file offers no choice", __FILE__, __LINE__);
       return std::nullopt;
     };
     f.List().ImportAction()->trigger();
+    QTRY_VERIFY(!window.Import().Running());
     QCOMPARE(
         f.Messages(),
         QStringList{QStringLiteral("导入失败：第 1 个方案「x」的 类别（category）缺失\n未导入任何方案。")});
     QCOMPARE(f.harness->messages.back().icon, ui::MessageIcon::Warning);
     f.answers.importFile = f.Path("none.qwscheme.json");
     f.List().ImportAction()->trigger();
+    QTRY_VERIFY(!window.Import().Running());
     QVERIFY(f.Messages().last().startsWith(QStringLiteral("导入失败：无法读取文件 ")));
     QCOMPARE(f.Count(), 3);
+  }
+
+  void aLargeFileIsReadBesideTheWindowAndCancelImportsNothing() {
+    Fixture f;
+    f.dir.Sql(kThreeSchemes);
+    ui::OptionsWindow& window = f.Open();
+    // The three schemes, then close to the largest file allowed of values no limit counts: reading it takes
+    // a while on any machine, and ends with three schemes to offer.
+    f.List().selectAll();
+    f.answers.exportChoice = ui::ExportChoice{f.Path("large.qwscheme.json"), false};
+    f.List().ExportAction()->trigger();
+    QFile file(f.Path("large.qwscheme.json"));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes.truncate(bytes.lastIndexOf('}'));
+    bytes += ", \"padding\": [";
+    QByteArray zeros;
+    zeros.fill('0', 2 * 1024 * 1024);
+    for (qsizetype i = 1; i < zeros.size(); i += 2) zeros[i] = ',';
+    while (bytes.size() + zeros.size() < static_cast<qsizetype>(kSchemeFileLimit) - 16) bytes += zeros;
+    bytes += "0]}\n";
+    QVERIFY(file.resize(0));
+    QVERIFY(file.write(bytes) == bytes.size());
+    file.close();
+
+    f.harness->messages.clear();
+    f.answers.importFile = f.Path("large.qwscheme.json");
+    bool offered = false;
+    f.answers.chooseImports = [&](const ImportPlan& plan) {
+      offered = true;
+      return std::vector<bool>(plan.candidates.size(), true);
+    };
+    // The window's loop runs while the file is read: a timer due at once fires before the reading ends,
+    // and the person presses 取消 in the progress box then.
+    ui::ImportCommand& import = window.Import();
+    bool fired = false;
+    bool firedWhileReading = false;
+    QString label;
+    QTimer::singleShot(0, &window, [&] {
+      fired = true;
+      firedWhileReading = import.Running();
+      auto* progress = window.findChild<QProgressDialog*>();
+      if (!progress) return;
+      label = progress->labelText();
+      auto* cancel = progress->findChild<QPushButton*>();
+      if (cancel && cancel->text() == QStringLiteral("取消")) cancel->click();
+    });
+    f.List().ImportAction()->trigger();
+    QTRY_VERIFY(fired);
+    QVERIFY(firedWhileReading);
+    QCOMPARE(label, QStringLiteral("正在读取方案文件…"));
+    QTRY_VERIFY(!import.Running());
+    QVERIFY(!offered);
+    QVERIFY(f.harness->messages.empty());
+    QCOMPARE(f.Count(), 3);
+    QTRY_VERIFY(!window.findChild<QProgressDialog*>());
+
+    // Read to its end, the same file offers its schemes.
+    f.List().ImportAction()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!import.Running(), 30000);
+    QVERIFY(offered);
+    QCOMPARE(f.Count(), 6);
+
+    // The window closed while the file is read stops the reading and takes its report with it.
+    offered = false;
+    f.List().ImportAction()->trigger();
+    QVERIFY(import.Running());
+    f.window.reset();
+    QTest::qWait(100);
+    QVERIFY(!offered);
+    QCOMPARE(f.Count(), 6);
   }
 
   void backupRunsBesideTheWindowAndReportsTheCopy() {

@@ -4,11 +4,15 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include "storage/settings_file.h"
+#include "ui/main/article_list.h"
 #include "ui/main/mini_homepage.h"
 #include "ui/main/status_box.h"
 #include "ui/options/advanced_tab.h"
@@ -100,6 +104,59 @@ class StartPageTest : public QObject {
     // Its help link opens the program's own help.
     emit Browser(window).anchorClicked(QUrl(QStringLiteral("help:start")));
     QVERIFY(window.findChild<QDialog*>(QStringLiteral("使用帮助")) != nullptr);
+  }
+
+  void textsArePlacedAsTheyAre() {
+    // Names and titles holding what arg() would take for places of its own.
+    const QString html =
+        ui::StartPageHtml({{3, QStringLiteral("%1%2 <论坛>"), QStringLiteral("采集区域为空"),
+                            QStringLiteral("%3"), QString(), 4}},
+                          {{QStringLiteral("%4 站"), QStringLiteral("%1 标题"), QStringLiteral("%5")}});
+    QTextDocument page;
+    page.setHtml(html);
+    const QString text = page.toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("%1%2 <论坛> [3]：采集区域为空（连续失败 4 次，上次检查 %3）")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("%1 标题\n%4 站\n%5")), qPrintable(text));
+    QVERIFY(html.contains(QStringLiteral("href=\"article:0\"")));
+  }
+
+  // What the page rests on while it waits for the connection is released only after the wait: switched
+  // off by the user, or closed by a view of the article list chosen meanwhile.
+  void closedWhileItWaitsForTheDatabase_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("迷你首页 switch") << QStringLiteral("迷你首页");
+    QTest::newRow("全部文章") << QStringLiteral("全部文章按钮");
+  }
+
+  void closedWhileItWaitsForTheDatabase() {
+    QFETCH(QString, button);
+    ProgramDir dir;
+    SchemesAndArticles(dir);
+    auto harness = StartedWindow(dir);
+    QVERIFY(harness->Show());
+    ui::MainWindow& window = harness->Window();
+    QPointer<QWidget> page = Page(window).Widget();
+    QVERIFY(page->isVisible());
+    HeldConnection held(harness->Store().busy);
+    bool aliveInside = false;
+    bool hiddenInside = false;
+    QTimer::singleShot(50, &window,
+                       [&] { QTest::mouseClick(window.findChild<QWidget*>(button), Qt::LeftButton); });
+    // Inside the click's own wait, when it has one.
+    QTimer::singleShot(150, &window, [&] {
+      aliveInside = !page.isNull();
+      hiddenInside = aliveInside && !page->isVisible();
+      held.Release();
+    });
+    // Made anew, as after a round: it waits for the connection.
+    window.Homepage().RefreshStartPage();
+    QVERIFY(aliveInside);
+    QVERIFY(hiddenInside);
+    QVERIFY(!window.Homepage().IsOpen());
+    QVERIFY(window.Homepage().View() == nullptr);
+    QTRY_VERIFY(page.isNull());
+    if (button == QStringLiteral("全部文章按钮")) QCOMPARE(window.Articles().topLevelItemCount(), 25);
   }
 
   void theUsersOwnAddress_data() {

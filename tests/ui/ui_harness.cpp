@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QTest>
+#include <QTextDocument>
 #include <QWidget>
 #include <fstream>
 #include <stdexcept>
@@ -123,6 +124,34 @@ std::unique_ptr<Harness> StartedWindow(const ProgramDir& dir, bool trayAvailable
 void InstallQtPump() {
   static ui::QtMessagePump pump;
   InstallMessagePump(&pump);
+}
+
+QString AsShown(const QString& tooltip) {
+  if (!Qt::mightBeRichText(tooltip)) return tooltip;
+  QTextDocument document;
+  document.setHtml(tooltip);
+  return document.toPlainText();
+}
+
+HeldConnection::HeldConnection(DatabaseBusy& busy)
+    : thread_([this, &busy, release = release_.get_future()] {
+        const bool taken = busy.TryAcquire();
+        held_.set_value();
+        release.wait();
+        if (taken) busy.Release();
+      }) {
+  held_.get_future().wait();
+}
+
+HeldConnection::~HeldConnection() {
+  Release();
+  thread_.join();
+}
+
+void HeldConnection::Release() {
+  if (released_) return;
+  released_ = true;
+  release_.set_value();
 }
 
 }  // namespace qw::test

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QUrl>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "storage/storage.h"
@@ -87,5 +89,25 @@ std::unique_ptr<Harness> StartedWindow(const ProgramDir& dir, bool trayAvailable
 
 // The window's message pump, installed once per test program.
 void InstallQtPump();
+
+// A tooltip as the user reads it: markup rendered, plain text as it is.
+QString AsShown(const QString& tooltip);
+
+// Another thread holds the main connection's busy flag, as a statement of the monitoring does, until
+// Release() or the end of the object.
+class HeldConnection {
+ public:
+  explicit HeldConnection(DatabaseBusy& busy);
+  ~HeldConnection();
+  HeldConnection(const HeldConnection&) = delete;
+  HeldConnection& operator=(const HeldConnection&) = delete;
+  void Release();
+
+ private:
+  std::promise<void> held_;
+  std::promise<void> release_;
+  bool released_ = false;
+  std::thread thread_;
+};
 
 }  // namespace qw::test

@@ -58,11 +58,16 @@ void Alert::NotifyNewContent(StatusLog& log, const std::string& time) {
       this, [this, sound, icon, desktop, news = std::move(news)] { ShowAlert(sound, icon, desktop, news); },
       Qt::AutoConnection);
   log.AppendStatusLine(NewContentLine(time));
-  newArticles_.store(false);
 }
 
 void Alert::ShowAlert(bool sound, bool icon, bool desktop, const NewsNotice& news) {
   if (sound && chime_) chime_();
+  if (window_.isVisible() && !window_.isMinimized() && window_.isActiveWindow()) {
+    // The user is already looking: nothing waits for their coming back.
+    pending_.store(true);
+    AcknowledgeAlert();
+    return;
+  }
   if (desktop && news.count > 0) {
     QStringList lines;
     for (const std::string& line : NoticeLines(news)) lines << FromGbk(line);

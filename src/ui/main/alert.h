@@ -36,15 +36,16 @@ class Alert final : public QObject {
   Alert(NotificationSwitches& switches, TrayIcon& tray, DesktopNotifier& notifier, QWidget& window,
         std::function<void()> showNewest, ChimePlayer chime, QObject* parent = nullptr);
 
-  // Set when a pass stored an article; cleared by the notification.
+  // Set when a pass stored an article that alerts; cleared by the notification. It moves with News().
   std::atomic<bool>& NewArticleFlag() { return newArticles_; }
-  // The articles stored since the last alert; the notification takes them.
+  // The articles stored since the last alert; the notification takes them, and lowers the flag with them.
   PendingNews& News() { return news_; }
   // An alert is shown and not yet acknowledged.
   bool Pending() const { return pending_.load(); }
 
   // From any thread: the chime, the alert icon and the desktop notification of the news (carried out on the
-  // window's thread), then the line with the time text in the worker's log.
+  // window's thread), then the line with the time text in the worker's log. When the user is looking at the
+  // window as it arrives, the chime alone: the alert is acknowledged at once and the list shows the news.
   void NotifyNewContent(StatusLog& log, const std::string& time);
   // The user is back: the icon returns to normal and the list shows the newest articles.
   void AcknowledgeAlert();
@@ -60,7 +61,7 @@ class Alert final : public QObject {
   std::function<void()> showNewest_;
   ChimePlayer chime_;
   std::atomic<bool> newArticles_{false};
-  PendingNews news_;
+  PendingNews news_{&newArticles_};
   std::atomic<bool> pending_{false};
 };
 

@@ -102,8 +102,11 @@ std::string ArticleList::ArticleStatement(int view) {
 }
 
 void ArticleList::ListArticles(int view) {
+  // A view chosen while this one waits (below) is the one the list shows.
+  const std::uint64_t request = ++requests_;
   if (homepage_.Close()) log_.AppendStatusLine(QW_GBK("\r\n迷你首页已关闭，可点左上角开关重新打开！"));
   PumpPendingMessages();
+  if (request != requests_) return;
   const std::string statement = ArticleStatement(view);
   ResultTable table;
   std::map<std::string, ArticleMark> marks;
@@ -111,12 +114,15 @@ void ArticleList::ListArticles(int view) {
     // The window goes on handling events while a statement of the monitoring holds the connection; the
     // flag is held for the query alone, never while the rows are added.
     BusyGuard guard(busy_, kBusyPollMs);
+    if (request != requests_) return;
     if (!guard.held()) {
       // This call runs inside the wait of a statement of the window's own, which holds the flag lower on
       // this stack: the list is filled once that statement has ended.
       QTimer::singleShot(kBusyPollMs, this, [this, view] { ListArticles(view); });
       return;
     }
+    // Marks of articles deleted since are not the articles' stored next under their ids.
+    ForgetMarksOfGoneArticles(main_);
     table = Query(main_, statement);
     std::vector<std::string> ids;
     ids.reserve(table.rows.size());

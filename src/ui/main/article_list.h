@@ -5,6 +5,7 @@
 // colour), those a 屏蔽词 matched are greyed.
 
 #include <QTreeWidget>
+#include <cstdint>
 #include <string>
 
 #include "storage/keyword_marks.h"
@@ -78,6 +79,8 @@ class ArticleList final : public QTreeWidget {
   MiniHomepage& homepage_;
   QMenu* menu_;
   QAction* favouriteAction_;
+  // Views asked for so far.
+  std::uint64_t requests_ = 0;
 };
 
 }  // namespace qw::ui

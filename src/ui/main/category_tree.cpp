@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <set>
 
 #include "storage/category_list.h"
 #include "storage/database.h"
@@ -23,6 +25,10 @@ namespace {
 constexpr int kValueRole = Qt::UserRole;
 // Whether the item shows the warning icon.
 constexpr int kFailingRole = Qt::UserRole + 1;
+// What of the scheme waits for the next load.
+constexpr int kWaitingRole = Qt::UserRole + 2;
+// The stored tick (isdo) the scheme was loaded with.
+constexpr int kStoredTickRole = Qt::UserRole + 3;
 
 // 1 for a root item, one more for each step down.
 int Level(const QTreeWidgetItem* item) {
@@ -33,6 +39,25 @@ int Level(const QTreeWidgetItem* item) {
 
 // Pop-up menus open three pixels right of and below the mouse cursor.
 QPoint MenuPosition() { return QCursor::pos() + QPoint(3, 3); }
+
+bool StoredTick(const std::string& isdo) { return ToInteger(isdo) == 1; }
+
+QString SchemeCaption(const std::string& name, const std::string& id) {
+  return FromGbk(name + " [" + id + "]");
+}
+
+// Columns a worker writes as it collects: their changes are no change of the scheme.
+bool WrittenByWorkers(int column) {
+  return column == kRuleArttile || column == kRuleArturl || column == kRuleLasttime || column == kRuleLastid;
+}
+
+bool SameScheme(const SchemeRow& loaded, const ResultTable& rows, int r) {
+  const int columns = std::min(rows.ColumnCount(), static_cast<int>(kRuleColumnCount));
+  for (int c = 0; c < columns; ++c) {
+    if (!WrittenByWorkers(c) && loaded[static_cast<std::size_t>(c)] != rows.Cell(r, c)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -56,19 +81,98 @@ CategoryTree::CategoryTree(Connection& main, SchemeCache& cache, CategoryList& c
   connect(this, &QTreeWidget::itemChanged, this, &CategoryTree::CheckBoxChanged);
 }
 
-void CategoryTree::LoadSchemeTree() {
-  if (!FillCategoryTree()) return;  // The newer load has refreshed everything itself.
+void CategoryTree::LoadSchemeTree() { Load(false); }
+
+void CategoryTree::Load(bool keepView) {
+  // The cache first, so that no handler run while the tree fills finds new items and old schemes.
   RefreshSchemeCache(main_, cache_);
+  RememberLoaded();
+  waiting_.clear();
+  if (!FillCategoryTree(keepView)) return;  // The newer load has shown everything itself.
   emit loaded();
 }
 
-bool CategoryTree::FillCategoryTree() {
+void CategoryTree::RememberLoaded() {
+  loaded_.clear();
+  const ResultTable rows = Query(main_, "select * from rule");
+  const int columns = std::min(rows.ColumnCount(), static_cast<int>(kRuleColumnCount));
+  for (int r = 0; r < rows.RowCount(); ++r) {
+    const int id = ToInteger(rows.Cell(r, kRuleId));
+    if (id <= 0) continue;
+    Loaded& scheme = loaded_[id];
+    for (int c = 0; c < columns; ++c) scheme.row[static_cast<std::size_t>(c)] = rows.Cell(r, c);
+    scheme.options = cache_.Options(id);
+  }
+}
+
+void CategoryTree::ShowSchemeChanges() {
+  const ResultTable rows = Query(main_, "select * from rule");
+  if (rows.ColumnCount() == 0) return;  // Nothing can be told now.
+  std::map<int, SchemeOptions> options = ReadAllSchemeOptions(main_);
+  std::map<int, Waiting> waiting;
+  std::set<int> present;
+  for (int r = 0; r < rows.RowCount(); ++r) {
+    const int id = ToInteger(rows.Cell(r, kRuleId));
+    if (id <= 0) continue;
+    present.insert(id);
+    const auto found = loaded_.find(id);
+    if (found == loaded_.end()) {
+      waiting[id] = Waiting::kAdded;
+    } else if (!SameScheme(found->second.row, rows, r) || found->second.options != options[id]) {
+      waiting[id] = Waiting::kChanged;
+    }
+  }
+  for (const auto& [id, scheme] : loaded_) {
+    if (!present.contains(id)) waiting[id] = Waiting::kDeleted;
+  }
+  waiting_ = std::move(waiting);
+  if (!FillCategoryTree(true)) return;
+  emit loaded();
+}
+
+bool CategoryTree::ApplySchemeChanges() {
+  // A query is refused on a thread inside a statement of its own further down its stack; a load then would
+  // show no scheme at all.
+  if (main_.IsOpen() && Query(main_, "select id from rule").ColumnCount() == 0) return false;
+  Load(true);
+  return true;
+}
+
+std::vector<int> CategoryTree::WaitingAdded() const {
+  std::vector<int> added;
+  for (const auto& [id, waiting] : waiting_) {
+    if (waiting == Waiting::kAdded) added.push_back(id);
+  }
+  return added;
+}
+
+CategoryTree::Kept CategoryTree::KeepItems() const {
+  Kept kept;
+  for (QTreeWidgetItem* item : Walk()) {
+    const bool checked = item->checkState(0) == Qt::Checked;
+    if (item->parent() == nullptr) {
+      if (checked) kept.checkedCategories.insert(item->text(0));
+      if (item->isExpanded()) kept.openCategories.insert(item->text(0));
+      continue;
+    }
+    const int id = item->data(0, kValueRole).toInt();
+    kept.ticks[id] = checked;
+    kept.storedTicks[id] = item->data(0, kStoredTickRole).toBool();
+    kept.positions[id] = item->parent()->indexOfChild(item);
+  }
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (!selected.isEmpty()) kept.selected = selected.front()->data(0, kValueRole).toInt();
+  return kept;
+}
+
+bool CategoryTree::FillCategoryTree(bool keepView) {
   const unsigned generation = ++loadGeneration_;
+  if (!kept_) kept_ = KeepItems();
+  const Kept& kept = *kept_;
   clear();
   categories_.Assign(ParseCategoryValue(settings_ != nullptr ? settings_->ReadSetting(CategoriesKey()) : ""));
   const std::vector<std::string> names = categories_.Names();
   const QIcon categoryIcon = CategoryIcon();
-  const QIcon schemeIcon = SchemeIcon();
   QList<QTreeWidgetItem*> roots;
   roots.reserve(static_cast<qsizetype>(names.size()));
   for (std::size_t p = 1; p <= names.size(); ++p) {
@@ -76,7 +180,7 @@ bool CategoryTree::FillCategoryTree() {
     item->setIcon(0, categoryIcon);
     item->setData(0, kValueRole, -10 - static_cast<int>(p));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, Qt::Unchecked);
+    item->setCheckState(0, kept.checkedCategories.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
     roots.push_back(item);
   }
   addTopLevelItems(roots);
@@ -88,18 +192,76 @@ bool CategoryTree::FillCategoryTree() {
       QTreeWidgetItem* category = topLevelItem(p - 1);
       if (category == nullptr) return false;
       const std::string& id = rows.Cell(r, kRuleId);
-      auto* item = new QTreeWidgetItem(QStringList(FromGbk(rows.Cell(r, kRuleName) + " [" + id + "]")));
-      item->setIcon(0, schemeIcon);
-      item->setData(0, kValueRole, ToInteger(id));
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-      item->setCheckState(0, ToInteger(rows.Cell(r, kRuleIsdo)) == 1 ? Qt::Checked : Qt::Unchecked);
-      category->addChild(item);
+      const int value = ToInteger(id);
+      const auto waiting = waiting_.find(value);
+      category->addChild(NewSchemeItem(SchemeCaption(rows.Cell(r, kRuleName), id), value,
+                                       StoredTick(rows.Cell(r, kRuleIsdo)),
+                                       waiting != waiting_.end() ? waiting->second : Waiting::kNone, kept));
       // A long scheme table must not freeze the window. A handler run here may even load the tree anew.
       PumpPendingMessages();
       if (generation != loadGeneration_) return false;
     }
   }
+  RestoreKept(kept, keepView);
+  kept_.reset();
   return true;
+}
+
+QTreeWidgetItem* CategoryTree::NewSchemeItem(const QString& caption, int id, bool storedTick, Waiting waiting,
+                                             const Kept& kept) const {
+  QString text = caption;
+  if (waiting == Waiting::kAdded || waiting == Waiting::kChanged) text += QStringLiteral("（下一轮生效）");
+  if (waiting == Waiting::kDeleted) text += QStringLiteral("（已删除，下一轮生效）");
+  auto* item = new QTreeWidgetItem(QStringList(text));
+  item->setIcon(0, SchemeIcon());
+  item->setData(0, kValueRole, id);
+  item->setData(0, kStoredTickRole, storedTick);
+  item->setData(0, kWaitingRole, static_cast<int>(waiting));
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  // A tick set by hand stays, unless the stored tick has changed since: then the newer choice counts.
+  bool checked = storedTick;
+  const auto tick = kept.ticks.find(id);
+  const auto stored = kept.storedTicks.find(id);
+  if (tick != kept.ticks.end() && stored != kept.storedTicks.end() && stored->second == storedTick) {
+    checked = tick->second;
+  }
+  item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+  return item;
+}
+
+void CategoryTree::RestoreKept(const Kept& kept, bool keepView) {
+  // The deleted schemes at the places they had, until the next load takes them away.
+  std::vector<std::pair<int, int>> deleted;  // place, id
+  for (const auto& [id, waiting] : waiting_) {
+    if (waiting != Waiting::kDeleted) continue;
+    const auto place = kept.positions.find(id);
+    deleted.emplace_back(place != kept.positions.end() ? place->second : std::numeric_limits<int>::max(), id);
+  }
+  std::sort(deleted.begin(), deleted.end());
+  for (const auto& [place, id] : deleted) {
+    const SchemeRow& row = loaded_.at(id).row;
+    QTreeWidgetItem* category = topLevelItem(ToInteger(row[kRuleClass]) - 1);
+    if (category == nullptr) continue;
+    category->insertChild(std::min(place, category->childCount()),
+                          NewSchemeItem(SchemeCaption(row[kRuleName], row[kRuleId]), id,
+                                        StoredTick(row[kRuleIsdo]), Waiting::kDeleted, kept));
+  }
+  // A category holding a change that waits opens, so that the change is seen.
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem* category = topLevelItem(i);
+    bool waiting = false;
+    for (int c = 0; c < category->childCount() && !waiting; ++c) {
+      waiting = category->child(c)->data(0, kWaitingRole).toInt() != static_cast<int>(Waiting::kNone);
+    }
+    if (waiting || (keepView && kept.openCategories.contains(category->text(0)))) category->setExpanded(true);
+  }
+  if (!keepView || !kept.selected) return;
+  for (QTreeWidgetItem* item : Walk()) {
+    if (item->data(0, kValueRole).toInt() == *kept.selected) {
+      setCurrentItem(item);
+      return;
+    }
+  }
 }
 
 std::vector<QTreeWidgetItem*> CategoryTree::Walk() const {
@@ -138,6 +300,8 @@ int CategoryTree::ItemChecked(int index) const {
 std::vector<TreeItem> CategoryTree::Items() const {
   std::vector<TreeItem> items;
   for (QTreeWidgetItem* item : Walk()) {
+    const auto waiting = static_cast<Waiting>(item->data(0, kWaitingRole).toInt());
+    if (waiting == Waiting::kAdded || waiting == Waiting::kDeleted) continue;
     items.push_back(
         {Level(item), item->data(0, kValueRole).toInt(), item->checkState(0) == Qt::Checked ? 1 : 0});
   }

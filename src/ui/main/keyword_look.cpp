@@ -12,8 +12,12 @@ QColor MutedForeground() { return QColor(150, 150, 150); }
 
 void ShowKeywordMark(QTreeWidgetItem& row, int columns, KeywordMark mark, const QString& keyword) {
   if (mark == KeywordMark::kNone) return;
+  // A tooltip that looks like markup is shown as markup, and a keyword may well look like it (/<b>出售/):
+  // the tip is markup of its own, with the keyword's characters escaped and its spaces kept.
   const QString tip =
-      (mark == KeywordMark::kWatched ? QStringLiteral("关注词：") : QStringLiteral("屏蔽词：")) + keyword;
+      QStringLiteral("<p style=\"white-space:pre\">") +
+      (mark == KeywordMark::kWatched ? QStringLiteral("关注词：") : QStringLiteral("屏蔽词：")) +
+      keyword.toHtmlEscaped() + QStringLiteral("</p>");
   // One font and one brush for the whole row; the cells share them.
   QFont bold = row.font(0);
   bold.setBold(true);

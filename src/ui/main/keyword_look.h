@@ -16,8 +16,8 @@ namespace qw::ui {
 QColor WatchedBackground();
 QColor MutedForeground();
 
-// Marks every column of the row, with the keyword that decided as its tooltip; KeywordMark::kNone leaves
-// the row as it is.
+// Marks every column of the row, with the keyword that decided as its tooltip (markup that shows the keyword
+// as written); KeywordMark::kNone leaves the row as it is.
 void ShowKeywordMark(QTreeWidgetItem& row, int columns, KeywordMark mark, const QString& keyword);
 // The row as it was before any mark.
 void ClearKeywordMark(QTreeWidgetItem& row, int columns);

@@ -11,7 +11,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "keywords/global_keywords.h"
 #include "storage/storage.h"
@@ -27,6 +30,7 @@
 #include "ui/main/message_boxes.h"
 #include "ui/main/mini_homepage.h"
 #include "ui/main/outer_size.h"
+#include "ui/main/pause_ends.h"
 #include "ui/main/settings_menu.h"
 #include "ui/main/status_box.h"
 #include "ui/options/options_window.h"
@@ -75,7 +79,7 @@ MainWindow::MainWindow(Storage& storage, std::filesystem::path programDirectory,
                         OptionsContext{storage_, databasePath_, settings_, *sql_,
                                        [this](const QString& address) { OpenWebAddress(address); },
                                        seams_.timing.fetchLimits, [this] { SchemesChangedInOptions(); },
-                                       seams_.timing.render},
+                                       seams_.timing.render, [this](int id) { SchemeGone(id); }},
                         tab);
     };
   }
@@ -86,12 +90,38 @@ MainWindow::MainWindow(Storage& storage, std::filesystem::path programDirectory,
 
 MainWindow::~MainWindow() {
   // The workers end before anything they write to; the page view goes before the window's children, and the
-  // icon leaves the tray.
+  // icon leaves the tray. What the workers finished is saved before the program may have to leave without
+  // one that does not end in time.
+  monitor_->EndWorkers();
+  SaveHealthOnExit();
   monitor_.reset();
-  // What the last rounds changed in the schemes' health, the times of the last checks included.
-  if (storage_.mainConnection.IsOpen()) health_.Save(storage_.mainConnection, true);
+  push_.reset();
   homepage_->Close();
   tray_->Remove();
+}
+
+void MainWindow::SaveHealthOnExit() {
+  if (!storage_.mainConnection.IsOpen()) return;
+  // A worker that has not ended may hold the busy flag for the statement it is in, which ends promptly once
+  // the worker is stopped. The wait for the flag is bounded, so that a worker that keeps it costs the save,
+  // never the exit.
+  const auto deadline = std::chrono::steady_clock::now() + kEndingGrace;
+  while (!storage_.busy.TryAcquire()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::fputs("quillwatch: the database stayed busy; the schemes' health was not saved\n", stderr);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // What the last rounds changed in the schemes' health, the times of the last checks included.
+  health_.Save(storage_.mainConnection, true);
+  storage_.busy.Release();
+}
+
+void MainWindow::SchemeGone(int id) {
+  health_.Forget(id);
+  MarkSchemeHealth(*tree_, health_, id);
+  RefreshStartPageSoon();
 }
 
 void MainWindow::BuildControls() {
@@ -218,8 +248,15 @@ void MainWindow::Connect() {
     MarkAllSchemes(*tree_, health_);
     homepage_->RefreshStartPage();
   });
-  connect(monitor_.get(), &MonitorController::schemeHealthChanged, this, [this](int id) {
+  // A site's pause shows while it lasts, even when no check of the scheme follows its end.
+  auto* pauseEnds = new PauseEnds(health_, this);
+  connect(monitor_.get(), &MonitorController::schemeHealthChanged, this, [this, pauseEnds](int id) {
     MarkSchemeHealth(*tree_, health_, id);
+    RefreshStartPageSoon();
+    pauseEnds->Watch(id);
+  });
+  connect(pauseEnds, &PauseEnds::ended, this, [this] {
+    MarkAllSchemes(*tree_, health_);
     RefreshStartPageSoon();
   });
 
@@ -260,6 +297,9 @@ void MainWindow::Start() {
   if (OpenMainDatabase()) {
     // What earlier runs found of each scheme, before the tree shows it.
     health_.Load(storage_.mainConnection);
+    // The sender delivers what earlier runs left waiting, and what the rounds add.
+    push_ = std::make_unique<PushOutlet>(databasePath_, *status_);
+    monitor_->SetPushWake([push = push_.get()] { push->Wake(); });
   } else {
     ShowMessage(this, QStringLiteral("数据库打开失败！"));
     run_->setEnabled(false);
@@ -378,26 +418,16 @@ void MainWindow::RestoreFromTray() {
   if (alert_->Pending()) alert_->AcknowledgeAlert();
 }
 
-void MainWindow::RefreshSchemeList() {
-  if (monitor_->Running()) {
-    ShowMessage(this, QStringLiteral("请先停止进行中的任务！"));
-    return;
-  }
-  tree_->LoadSchemeTree();
-}
+void MainWindow::RefreshSchemeList() { monitor_->ReloadSchemes(); }
 
 void MainWindow::SchemesChangedInOptions() {
-  if (monitor_->ActiveWorkers() > 0) {
-    status_->AppendStatusLine(QW_GBK("\r\n方案已更改，监控进行中，将在下次“刷新方案列表”后生效。"));
-    return;
-  }
-  // The reload collapses every category: those that were open open again, and the first, as the layout
-  // opens it, so a first scheme shows under 默认 at once.
+  // A load collapses every category: those that were open open again, and the first, as the layout opens
+  // it, so a first scheme shows under 默认 at once.
   QSet<QString> expanded;
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     if (tree_->topLevelItem(i)->isExpanded()) expanded.insert(tree_->topLevelItem(i)->text(0));
   }
-  tree_->LoadSchemeTree();
+  monitor_->ReloadSchemes();
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* category = tree_->topLevelItem(i);
     if (i == 0 || expanded.contains(category->text(0))) category->setExpanded(true);

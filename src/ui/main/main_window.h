@@ -18,6 +18,7 @@
 #include "ui/main/helper_homepage_view.h"
 #include "ui/main/homepage_view.h"
 #include "ui/main/monitor_controller.h"
+#include "ui/main/push_outlet.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/web_address.h"
 #include "ui/notify/desktop_notifier.h"
@@ -97,10 +98,10 @@ class MainWindow final : public QWidget {
   void Quit();
   // Back from the tray: shown, normal size, in front.
   void RestoreFromTray();
-  // 刷新方案列表: reloads the tree unless monitoring runs.
+  // 刷新方案列表: reloads the tree, keeping its ticks. While a worker reads the scheme cache, the tree shows
+  // the changes marked as waiting, and they take effect at the next round's start.
   void RefreshSchemeList();
-  // The options window changed the schemes: the tree reloads itself unless a run or a pass is active, as a
-  // reload rewrites the scheme cache a worker reads; then the status box says when the change applies.
+  // The options window changed the schemes: reloaded as by 刷新方案列表, with their categories open.
   void SchemesChangedInOptions();
   void OpenOptions(int tab);
   void ShowAbout();
@@ -123,6 +124,10 @@ class MainWindow final : public QWidget {
   bool OpenMainDatabase();
   // The start page, made anew a moment after the schemes' health changed, once for a burst of changes.
   void RefreshStartPageSoon();
+  // Writes the schemes' health on the way out, the workers asked to end.
+  void SaveHealthOnExit();
+  // The options window deleted the scheme, or gave its id to an imported one: its health goes.
+  void SchemeGone(int id);
   void PopUpMenu();
 
   Storage& storage_;
@@ -147,6 +152,8 @@ class MainWindow final : public QWidget {
   SettingsMenu* menu_ = nullptr;
   Alert* alert_ = nullptr;
   std::unique_ptr<MonitorController> monitor_;
+  // Delivers the push channels' messages; made once the database is open.
+  std::unique_ptr<PushOutlet> push_;
   QToolButton* collectAll_ = nullptr;  // 超级按钮1
   QToolButton* settingsButton_ = nullptr;
   QToolButton* allArticles_ = nullptr;

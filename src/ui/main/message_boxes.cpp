@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "ui/main/window_waits.h"
+
 namespace qw::ui {
 namespace {
 
@@ -39,6 +41,7 @@ void ShowMessage(QWidget* parent, const QString& text, const QString& caption, M
   // Boxes show statements, page text and database text, which may look like markup: never rendered.
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  const WindowWait wait;
   box.exec();
 }
 

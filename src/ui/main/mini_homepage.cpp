@@ -7,6 +7,7 @@
 
 #include "ui/main/app_icons.h"
 #include "ui/main/web_address.h"
+#include "ui/main/window_waits.h"
 
 namespace qw::ui {
 
@@ -31,7 +32,7 @@ bool MiniHomepage::IsOpen() const { return switch_->isChecked(); }
 
 void MiniHomepage::Open() {
   switch_->setChecked(true);
-  view_.reset();
+  Release();
   // Only a web address the user set goes to the web view; anything else (none, or one that is no web
   // address) gives the program's own page.
   const QString address = pages_.address ? pages_.address().trimmed() : QString();
@@ -44,15 +45,23 @@ void MiniHomepage::Open() {
   widget->setObjectName(QStringLiteral("网页框"));
   widget->setGeometry(geometry_);
   if (stackedUnder_ != nullptr) widget->stackUnder(stackedUnder_);
-  view_->Load(own.value_or(QUrl()));
   widget->show();
+  // Last: the load may wait, and a handler run meanwhile may close the page again.
+  view_->Load(own.value_or(QUrl()));
 }
 
 bool MiniHomepage::Close() {
   const bool wasOpen = IsOpen();
   switch_->setChecked(false);
-  view_.reset();
+  Release();
   return wasOpen;
+}
+
+void MiniHomepage::Release() {
+  if (!view_) return;
+  view_->Widget()->hide();
+  released_.push_back(std::move(view_));
+  AfterWindowWaits(this, [this] { released_.clear(); });
 }
 
 void MiniHomepage::RefreshStartPage() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/main/homepage_view.h"
 
@@ -43,7 +44,8 @@ class MiniHomepage final : public QObject {
 
   // Switch on, a new view showing the page.
   void Open();
-  // Switch off, the view released. True when the homepage was open.
+  // Switch off, the view hidden and released (once no wait of the window is on the stack: the start page
+  // may be waiting for the database). True when the homepage was open.
   bool Close();
   // Makes the start page anew, when it is shown; the user's own page is left as it is.
   void RefreshStartPage();
@@ -53,12 +55,15 @@ class MiniHomepage final : public QObject {
 
  private:
   void SwitchClicked(bool on);
+  void Release();
 
   QWidget* window_;
   QWidget* stackedUnder_;
   MiniHomepagePages pages_;
   QToolButton* switch_;
   std::unique_ptr<HomepageView> view_;
+  // Views released while a wait was on the stack, hidden until they can go.
+  std::vector<std::unique_ptr<HomepageView>> released_;
   bool startPage_ = false;
   QRect geometry_;
 };

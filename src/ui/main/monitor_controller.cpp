@@ -3,12 +3,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
-#include "monitor/monitor_worker.h"
 #include "log/status_log.h"
+#include "monitor/monitor_worker.h"
 #include "monitor/stoppable_log.h"
 #include "storage/storage.h"
 #include "text/gbk_text.h"
@@ -21,13 +23,23 @@ namespace qw::ui {
 namespace {
 
 constexpr std::int32_t kLowestFrequency = 10;
-// Ending the program waits this long for its workers.
-constexpr std::chrono::milliseconds kEndingGrace{1000};
 
 }  // namespace
 
 QString RunCaptionStopped() { return QStringLiteral("监控勾选"); }
 QString RunCaptionRunning() { return QStringLiteral("停止监控"); }
+
+namespace {
+
+// A monitoring worker's question before a round, answered on the window's thread.
+struct RoundStart {
+  std::mutex mutex;
+  std::condition_variable_any answered;
+  bool done = false;
+  std::vector<int> queue;
+};
+
+}  // namespace
 
 struct MonitorController::Worker {
   explicit Worker(StatusLog& target) : log(target, stop) {}
@@ -54,20 +66,30 @@ MonitorController::MonitorController(Storage& storage, CategoryTree& tree, QPush
 }
 
 MonitorController::~MonitorController() {
+  if (!EndWorkers()) {
+    if (timing_.leaveWithoutWorkers) {
+      timing_.leaveWithoutWorkers();
+    } else {
+      LeaveWithoutWorkers();
+    }
+  }
+  for (const auto& worker : workers_) worker->thread.join();
+}
+
+bool MonitorController::EndWorkers() {
   StopAll();
-  const auto deadline = std::chrono::steady_clock::now() + kEndingGrace;
+  if (!endingDeadline_) endingDeadline_ = std::chrono::steady_clock::now() + kEndingGrace;
   for (const auto& worker : workers_) {
-    while (!worker->ended.load() && std::chrono::steady_clock::now() < deadline) {
+    while (!worker->ended.load() && std::chrono::steady_clock::now() < *endingDeadline_) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!worker->ended.load()) {
-      // A worker deep in a wait that knows no stop: the process ends around it rather than hang. Nothing is
-      // lost; the database's journal keeps every statement whole.
-      std::fputs("quillwatch: a monitoring worker did not end in time; leaving without it\n", stderr);
-      std::_Exit(0);
-    }
-    worker->thread.join();
   }
+  return ActiveWorkers() == 0;
+}
+
+void LeaveWithoutWorkers() {
+  std::fputs("quillwatch: a monitoring worker did not end in time; leaving without it\n", stderr);
+  std::_Exit(0);
 }
 
 bool MonitorController::Running() const { return run_.text() == RunCaptionRunning(); }
@@ -137,13 +159,38 @@ MonitorController::Worker* MonitorController::Start(int passKind, std::int32_t i
       alert_.NotifyNewContent(log, timing_.timestamp ? timing_.timestamp() : TimestampText());
     };
     frontEnd.healthChanged = [this](int id) {
-      QMetaObject::invokeMethod(this, [this, id] { emit schemeHealthChanged(id); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, id] { emit schemeHealthChanged(id); }, Qt::QueuedConnection);
     };
     frontEnd.everyoneKeywords = everyoneKeywords_;
     const MonitorSettings settings{timing_.fetchLimits, timing_.render, timing_.pauseAfterStore,
                                    timing_.timestamp};
     MonitorContext context =
         session_.Context(raw->log, alert_.NewArticleFlag(), alert_.News(), settings, frontEnd);
+    if (passKind == kPassMonitoring) {
+      // The worker waits, reading nothing, while the window's thread loads what changed meanwhile; this
+      // call comes after the worker's earlier lines, in their order.
+      context.beforeRound = [this, raw](std::vector<int>& queue, std::stop_token stop) {
+        auto start = std::make_shared<RoundStart>();
+        start->queue = queue;
+        QMetaObject::invokeMethod(
+            this,
+            [this, raw, start] {
+              std::vector<int> next = start->queue;
+              LoadWaitingSchemes(raw, &next);
+              std::lock_guard lock(start->mutex);
+              start->queue = std::move(next);
+              start->done = true;
+              start->answered.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(start->mutex);
+        if (!start->answered.wait(lock, stop, [&start] { return start->done; })) return false;
+        queue = std::move(start->queue);
+        return true;
+      };
+    }
+    context.pushWake = pushWake_;
     RunMonitorWorker(passKind, queue, intervalMs, context, raw->stop.get_token());
     raw->ended.store(true);
     QMetaObject::invokeMethod(
@@ -158,9 +205,33 @@ void MonitorController::Ended(Worker* worker) {
     (*it)->thread.join();
     if (monitoring_ == worker) monitoring_ = nullptr;
     workers_.erase(it);
+    LoadWaitingSchemes(nullptr, nullptr);
     ReleaseIfIdle();
     return;
   }
+}
+
+bool MonitorController::OthersEnded(const Worker* except) const {
+  for (const auto& worker : workers_) {
+    if (worker.get() != except && !worker->ended.load()) return false;
+  }
+  return true;
+}
+
+void MonitorController::ReloadSchemes() {
+  if (OthersEnded(nullptr)) {
+    tree_.LoadSchemeTree();
+  } else {
+    tree_.ShowSchemeChanges();
+  }
+}
+
+bool MonitorController::LoadWaitingSchemes(const Worker* asking, std::vector<int>* queue) {
+  if (!tree_.ChangesWaiting() || !OthersEnded(asking)) return false;
+  const std::vector<int> added = tree_.WaitingAdded();
+  if (!tree_.ApplySchemeChanges()) return false;
+  if (queue != nullptr) *queue = RequeueAfterReload(tree_.Items(), *queue, added);
+  return true;
 }
 
 void MonitorController::StopAll() {

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <chrono>
 
+#include "ui/main/window_waits.h"
+
 namespace qw::ui {
 namespace {
 
@@ -26,11 +28,19 @@ void WaitForEvents(SteadyTime deadline, QEventLoop::ProcessEventsFlags flags) {
 
 }  // namespace
 
-void QtMessagePump::ProcessPending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+// Each of them is a wait on the window thread: the handlers it runs release nothing meanwhile.
+void QtMessagePump::ProcessPending() {
+  const WindowWait wait;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
-void QtMessagePump::ProcessUntil(SteadyTime deadline) { WaitForEvents(deadline, QEventLoop::AllEvents); }
+void QtMessagePump::ProcessUntil(SteadyTime deadline) {
+  const WindowWait wait;
+  WaitForEvents(deadline, QEventLoop::AllEvents);
+}
 
 void QtMessagePump::ProcessNonInputUntil(SteadyTime deadline) {
+  const WindowWait wait;
   WaitForEvents(deadline, QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -3,6 +3,7 @@
 #include <QSystemTrayIcon>
 #include <utility>
 
+#include "text/gbk_text.h"
 #include "ui/main/gbk_text.h"
 
 namespace qw::ui {
@@ -20,7 +21,7 @@ QString TrayTooltip(const QString& tip) {
   const std::string gbk = ToGbk(tip);
   std::size_t end = 0;
   while (end < gbk.size()) {
-    const std::size_t step = static_cast<unsigned char>(gbk[end]) >= 0x80 && end + 1 < gbk.size() ? 2 : 1;
+    const std::size_t step = GbkCharLength(gbk, end);
     if (end + step > kTooltipBytes) break;
     end += step;
   }

@@ -22,8 +22,12 @@ NotificationBus SessionNotificationBus() {
   return [] { return QDBusConnection::sessionBus(); };
 }
 
-DesktopNotifier::DesktopNotifier(NotificationBus bus, NoServiceNotice noService, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), noService_(std::move(noService)) {}
+DesktopNotifier::DesktopNotifier(NotificationBus bus, NoServiceNotice noService, QObject* parent,
+                                 int serviceTimeoutMs)
+    : QObject(parent),
+      bus_(std::move(bus)),
+      noService_(std::move(noService)),
+      serviceTimeoutMs_(serviceTimeoutMs) {}
 
 DesktopNotifier::~DesktopNotifier() = default;
 
@@ -43,6 +47,7 @@ void DesktopNotifier::Ask() {
     connection_ = std::make_unique<QDBusConnection>(bus_ ? bus_() : QDBusConnection::sessionBus());
     if (connection_->isConnected()) {
       proxy_ = new NotificationsProxy(*connection_, this);
+      proxy_->setTimeout(serviceTimeoutMs_);
       connect(proxy_, &NotificationsProxy::ActionInvoked, this, [this](uint id, const QString&) {
         // Every action of ours brings the window; "default" is the click on the notification itself.
         if (shown_.contains(id)) emit clicked();
@@ -81,25 +86,45 @@ void DesktopNotifier::Send(const Notice& notice) {
   QDBusPendingCall call = proxy_->asyncCall(QStringLiteral("Notify"), QStringLiteral("Quillwatch"), 0u,
                                             QStringLiteral("quillwatch"), notice.caption,
                                             Body(notice.lines, markup_), actions, hints, -1);
+  const std::uint64_t serial = ++sent_;
   auto* watcher = new QDBusPendingCallWatcher(call, this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, notice](QDBusPendingCallWatcher* done) {
-    done->deleteLater();
-    const QDBusPendingReply<uint> reply = *done;
-    if (!reply.isError()) {
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, notice, serial](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            Sent(notice, serial, *done);
+          });
+}
+
+void DesktopNotifier::Sent(const Notice& notice, std::uint64_t serial, const QDBusPendingCall& call) {
+  const QDBusPendingReply<uint> reply = call;
+  const bool withdrawn = serial <= withdrawnThrough_;
+  if (!reply.isError()) {
+    // Acknowledged while the service was putting it up: it goes as soon as it has its number.
+    if (withdrawn) {
+      proxy_->asyncCall(QStringLiteral("CloseNotification"), reply.value());
+    } else {
       shown_.insert(reply.value());
-      return;
     }
-    // The service has gone: this one is shown without it, and the next asks anew.
-    service_ = Service::kUnknown;
-    WithoutService(notice);
-  });
+    return;
+  }
+  // The next notification asks for the service anew.
+  service_ = Service::kUnknown;
+  const QDBusError::ErrorType error = reply.error().type();
+  // A service too slow to answer has the notification all the same and may still show it: the balloon
+  // would show it twice.
+  if (error == QDBusError::NoReply || error == QDBusError::Timeout || error == QDBusError::TimedOut) return;
+  // The service has gone: this one is shown without it, unless the user has seen the list meanwhile.
+  if (!withdrawn) WithoutService(notice);
 }
 
 void DesktopNotifier::WithoutService(const Notice& notice) {
-  if (noService_) noService_(notice.caption, Body(notice.lines, false));
+  // The balloon reaches the desktop's notification service as well, which may read its body as markup.
+  if (noService_) noService_(notice.caption, Body(notice.lines, true));
 }
 
 void DesktopNotifier::Withdraw() {
+  waiting_.clear();
+  withdrawnThrough_ = sent_;
   if (proxy_ == nullptr) return;
   for (const uint id : std::exchange(shown_, {})) proxy_->asyncCall(QStringLiteral("CloseNotification"), id);
 }

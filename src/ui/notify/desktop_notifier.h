@@ -8,11 +8,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QDBusConnection;
+class QDBusPendingCall;
 
 namespace qw::ui {
 
@@ -28,12 +30,18 @@ class DesktopNotifier final : public QObject {
   Q_OBJECT
 
  public:
-  DesktopNotifier(NotificationBus bus, NoServiceNotice noService, QObject* parent = nullptr);
+  // The service answers at once or not at all.
+  static constexpr int kServiceTimeoutMs = 5000;
+
+  // A service that has not answered a call within serviceTimeoutMs counts as not answering.
+  DesktopNotifier(NotificationBus bus, NoServiceNotice noService, QObject* parent = nullptr,
+                  int serviceTimeoutMs = kServiceTimeoutMs);
   ~DesktopNotifier() override;
 
   // One notification: the caption and the lines of its body.
   void Show(const QString& caption, const QStringList& lines);
-  // Takes the notifications still on the screen away: the user has seen the list.
+  // Takes the notifications still on the screen away, those the service is still putting up included (each
+  // as its number arrives), and drops those not yet sent: the user has seen the list.
   void Withdraw();
 
  signals:
@@ -49,6 +57,7 @@ class DesktopNotifier final : public QObject {
   // Asks the service what it can do; what waits meanwhile is sent when it answers, or shown without it.
   void Ask();
   void Send(const Notice& notice);
+  void Sent(const Notice& notice, std::uint64_t serial, const QDBusPendingCall& reply);
   void WithoutService(const Notice& notice);
 
   NotificationBus bus_;
@@ -58,8 +67,12 @@ class DesktopNotifier final : public QObject {
   Service service_ = Service::kUnknown;
   // The service shows simple markup in the body, so a title's "<" or "&" must be written as an entity.
   bool markup_ = false;
+  int serviceTimeoutMs_;
   std::vector<Notice> waiting_;
   QSet<uint> shown_;
+  // Notifications sent so far, and of them those sent before the last withdrawal.
+  std::uint64_t sent_ = 0;
+  std::uint64_t withdrawnThrough_ = 0;
 };
 
 }  // namespace qw::ui

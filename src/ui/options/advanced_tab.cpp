@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "storage/keyword_marks.h"
 #include "storage/settings_file.h"
 #include "storage/sql_runner.h"
 #include "ui/main/gbk_text.h"
@@ -128,6 +129,8 @@ void AdvancedTab::SaveCategories() {
 
 void AdvancedTab::RunMaintenanceSql() {
   const SqlResult result = sql_.Run(ToGbk(sqlBox_->toPlainText()));
+  // The keyword marks of articles the statement deleted go with them.
+  sql_.Tidy(ForgetMarksOfGoneArticles);
   ShowMessage(window(), FromGbk(result.text), QStringLiteral("SQL执行结果"));
 }
 

@@ -89,8 +89,8 @@ void BackupCommand::Finish(const BackupResult& result, const QString& path) {
     status_.setText(QStringLiteral("已备份到 %1").arg(path));
     ShowMessage(window_,
                 QStringLiteral("数据库已备份到\n%1\n大小：%2（%3 字节），完整性检查通过。")
-                    .arg(path, QLocale::system().formattedDataSize(static_cast<qint64>(result.bytes)))
-                    .arg(result.bytes),
+                    .arg(path, QLocale::system().formattedDataSize(static_cast<qint64>(result.bytes)),
+                         QString::number(result.bytes)),
                 QStringLiteral("备份成功"), MessageIcon::Information);
   } else {
     status_.setText(QStringLiteral("备份失败"));

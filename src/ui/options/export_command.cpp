@@ -49,7 +49,7 @@ void ExportCommand::Run(const std::vector<int>& ids, const std::vector<std::stri
                 MessageIcon::Warning);
     return;
   }
-  QString text = QStringLiteral("已导出 %1 个方案到\n%2").arg(file.count).arg(choice->path);
+  QString text = QStringLiteral("已导出 %1 个方案到\n%2").arg(QString::number(file.count), choice->path);
   if (choice->withCookie) text += QStringLiteral("\n文件中含有 COOKIE（登录信息），分享前请留意。");
   ShowMessage(window_, text, QStringLiteral("导出成功"), MessageIcon::Information);
 }

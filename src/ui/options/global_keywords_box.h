@@ -10,6 +10,8 @@ namespace qw {
 class SettingsFile;
 }
 
+class QLabel;
+
 namespace qw::ui {
 
 class KeywordsBox;
@@ -23,13 +25,19 @@ class GlobalKeywordsBox final : public QWidget {
   // 保存关键词.
   void Save();
   KeywordsBox& Box() const { return *box_; }
+  // The line that says, while the 关注词 list holds anything, what it does to the schemes that have none of
+  // their own; empty otherwise.
+  QString WatchWarning() const;
 
  signals:
   void saved(const KeywordLists& lists);
 
  private:
+  void ShowWatchWarning();
+
   SettingsFile& settings_;
   KeywordsBox* box_;
+  QLabel* watchWarning_;
 };
 
 }  // namespace qw::ui

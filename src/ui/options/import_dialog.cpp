@@ -38,7 +38,7 @@ ImportDialog::ImportDialog(const ImportPlan& plan, QWidget* parent)
     auto* item = new QTreeWidgetItem(list_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setText(kName, FromGbk(candidate.scheme.name));
-    item->setText(kCategory, candidate.scheme.category.empty() ? QStringLiteral("（无）")
+    item->setText(kCategory, candidate.scheme.category.empty() ? QStringLiteral("（无，放入第一个类别）")
                                                                : FromGbk(candidate.scheme.category));
     item->setText(kUrl, FromGbk(candidate.scheme.url));
     equalIds_.push_back(candidate.equalId.value_or(0));

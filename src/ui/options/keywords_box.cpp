@@ -44,9 +44,7 @@ std::optional<QString> ProblemOf(const QString& list, const QPlainTextEdit& box)
   const std::optional<KeywordProblem> problem = CheckKeywordLines(Typed(box));
   if (!problem) return std::nullopt;
   return QStringLiteral("%1第 %2 行“%3”不是有效的正则表达式：%4")
-      .arg(list)
-      .arg(problem->line)
-      .arg(FromGbk(problem->text), FromGbk(problem->reason));
+      .arg(list, QString::number(problem->line), FromGbk(problem->text), FromGbk(problem->reason));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The options window, 选项: a modal shell over three tabs, 方案列表 (the scheme list), 方案操作 (the scheme
-// editor and its rule tester) and 高级设置 (categories and SQL). It is created afresh at every opening and
+// The options window, 选项: a modal shell over four tabs, 方案列表 (the scheme list), 方案操作 (the scheme
+// editor and its rule tester), 高级设置 (categories and SQL) and 推送 (the push channels). It is created afresh at every opening and
 // works on its own database connection; nothing it saves reaches the main window before that window's next
 // refresh.
 
@@ -25,6 +25,7 @@ class AdvancedTab;
 class BackupCommand;
 class ExportCommand;
 class ImportCommand;
+class PushTab;
 class SchemeEditor;
 class SchemeList;
 
@@ -42,6 +43,9 @@ struct OptionsContext {
   std::function<void()> schemesChanged{};
   // How the rule tester renders a scheme marked for the browser.
   RenderSettings render{};
+  // A scheme id no longer names the scheme the main window knew by it: the scheme was deleted here, or the
+  // id was given to an imported scheme.
+  std::function<void(int id)> schemeGone{};
 };
 
 class OptionsWindow final : public QDialog {
@@ -50,9 +54,9 @@ class OptionsWindow final : public QDialog {
  public:
   static constexpr int kWidth = 724;
   static constexpr int kHeight = 458;
-  enum Tab { kSchemeListTab, kEditorTab, kAdvancedTab };
+  enum Tab { kSchemeListTab, kEditorTab, kAdvancedTab, kPushTab };
 
-  // Tabs past the last select the last.
+  // Tabs past 高级设置 select 高级设置; 推送 is chosen by hand.
   OptionsWindow(OptionsContext context, int tab, QWidget* parent = nullptr);
   ~OptionsWindow() override;
 
@@ -60,6 +64,8 @@ class OptionsWindow final : public QDialog {
   SchemeList& List() const { return *list_; }
   SchemeEditor& Editor() const { return *editor_; }
   AdvancedTab& Advanced() const { return *advanced_; }
+  ImportCommand& Import() const { return *import_; }
+  PushTab& Push() const { return *push_; }
   BackupCommand& Backup() const { return *backup_; }
 
  protected:
@@ -71,6 +77,7 @@ class OptionsWindow final : public QDialog {
   SchemeList* list_;
   SchemeEditor* editor_;
   AdvancedTab* advanced_;
+  PushTab* push_;
   ExportCommand* export_;
   ImportCommand* import_;
   BackupCommand* backup_;

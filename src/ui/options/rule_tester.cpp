@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "text/gbk_text.h"
 #include "ui/main/gbk_text.h"
 #include "ui/main/message_boxes.h"
 
@@ -29,7 +30,7 @@ constexpr std::size_t kShownRegionBytes = 1u << 20;
 QString ShownRegion(const std::string& region) {
   std::size_t cut = 0;
   while (cut < region.size() && cut < kShownRegionBytes) {
-    cut += static_cast<unsigned char>(region[cut]) >= 0x80 ? 2 : 1;
+    cut += GbkCharLength(region, cut);
   }
   cut = std::min(cut, region.size());
   QString text = FromGbk(std::string_view(region).substr(0, cut));

@@ -393,7 +393,8 @@ SchemeOptions SchemeEditor::Options() const {
   PutKeywordLists(options, keywords_->Lists());
   const std::string render(kRenderOption);
   if (render_->isChecked()) {
-    options[render] = "1";
+    // A string of its own moved in: GCC 12 takes the assignment of a literal here for an overlapping copy.
+    options[render] = std::string(1, '1');
   } else {
     options.erase(render);
   }

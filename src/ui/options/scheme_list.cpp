@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMenu>
 
+#include "health/health_book.h"
 #include "storage/database.h"
 #include "storage/scheme_cache.h"
 #include "storage/scheme_options.h"
@@ -124,10 +125,14 @@ void SchemeList::DeleteSelected() {
   const std::optional<SchemeCells> row = SelectedRow();
   if (!row || row->empty()) return;
   // No question and no report: the refreshed list shows what happened.
-  // The scheme's options go with it, so that a later scheme given its id starts without them.
-  if (Execute(options_, SchemeDeleteStatement(row->front())))
-    ForgetSchemeOptions(options_, ToInteger(row->front()));
+  // The scheme's options and health go with it, in one unit, so that a later scheme given its id starts
+  // without them.
+  const int id = ToInteger(row->front());
+  const bool deleted = ExecuteAtomically(options_, SchemeDeleteStatement(row->front()) + ";" +
+                                                       ForgetSchemeOptionsStatement(options_, id) +
+                                                       ForgetSchemeHealthStatement(options_, id));
   FillSchemeList();
+  if (deleted) emit schemeDeleted(id);
   emit schemesChanged();
 }
 

@@ -67,6 +67,8 @@ class SchemeList final : public QTreeWidget {
   void importRequested();
   // 删除 or 默认勾选 changed a row.
   void schemesChanged();
+  // 删除 removed the scheme with this id; sent before schemesChanged.
+  void schemeDeleted(int id);
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

@@ -23,7 +23,9 @@ constexpr int kShownTitle = 16;
 QString CandidateCaption(int i, const propose::ProposedScheme& scheme) {
   QString title = scheme.articles.empty() ? QString() : FromGbk(scheme.articles.front().title);
   if (title.size() > kShownTitle) title = title.left(kShownTitle) + QStringLiteral("…");
-  return QStringLiteral("候选 %1：%2 条，%3").arg(i + 1).arg(scheme.articles.size()).arg(title);
+  // One arg() for all: a title holding "%1" is not taken for a place of its own.
+  return QStringLiteral("候选 %1：%2 条，%3")
+      .arg(QString::number(i + 1), QString::number(scheme.articles.size()), title);
 }
 
 }  // namespace

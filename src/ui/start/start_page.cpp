@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <ctime>
 
 #include "health/health_book.h"
 #include "storage/database.h"
@@ -33,16 +34,18 @@ QString StartPageHtml(const std::vector<StartPageScheme>& failing,
   if (!failing.empty()) {
     html += QStringLiteral("<h3 style=\"color:#b3261e;\">需要注意的方案</h3><ul>");
     for (const StartPageScheme& s : failing) {
-      html += QStringLiteral("<li><b>%1 [%2]</b>：%3").arg(Escaped(s.name)).arg(s.id).arg(Escaped(s.outcome));
+      // Page and user texts are joined, never put through arg(): a name holding "%1" stays as it is.
+      html += QStringLiteral("<li><b>") + Escaped(s.name) + QStringLiteral(" [") + QString::number(s.id) +
+              QStringLiteral("]</b>：") + Escaped(s.outcome);
       QString detail;
       if (s.failures > 1) detail = QStringLiteral("连续失败 %1 次，").arg(s.failures);
-      if (!s.lastCheck.isEmpty()) detail += QStringLiteral("上次检查 %1").arg(Escaped(s.lastCheck));
+      if (!s.lastCheck.isEmpty()) detail += QStringLiteral("上次检查 ") + Escaped(s.lastCheck);
       if (!s.pausedUntil.isEmpty()) {
         if (!detail.isEmpty()) detail += QStringLiteral("；");
-        detail += QStringLiteral("站点要求暂停访问，%1 前跳过").arg(Escaped(s.pausedUntil));
+        detail += QStringLiteral("站点要求暂停访问，") + Escaped(s.pausedUntil) + QStringLiteral(" 前跳过");
       }
       if (!detail.isEmpty())
-        html += QStringLiteral("<span style=\"color:#5b6675;\">（%1）</span>").arg(detail);
+        html += QStringLiteral("<span style=\"color:#5b6675;\">（") + detail + QStringLiteral("）</span>");
       html += QStringLiteral("</li>");
     }
     html += QStringLiteral("</ul>");
@@ -55,11 +58,10 @@ QString StartPageHtml(const std::vector<StartPageScheme>& failing,
     for (std::size_t n = 0; n < articles.size(); ++n) {
       const StartPageArticle& a = articles[n];
       html += QStringLiteral(
-                  "<tr><td><a href=\"%1%2\">%3</a></td><td style=\"color:#5b6675;\">%4</td>"
-                  "<td style=\"color:#7a8594;\">%5</td></tr>")
-                  .arg(QLatin1String(kArticleLink))
-                  .arg(n)
-                  .arg(Escaped(a.title.isEmpty() ? QStringLiteral("（无标题）") : a.title), Escaped(a.site),
+                  "<tr><td><a href=\"%1\">%2</a></td><td style=\"color:#5b6675;\">%3</td>"
+                  "<td style=\"color:#7a8594;\">%4</td></tr>")
+                  .arg(QLatin1String(kArticleLink) + QString::number(n),
+                       Escaped(a.title.isEmpty() ? QStringLiteral("（无标题）") : a.title), Escaped(a.site),
                        Escaped(a.time));
     }
     html += QStringLiteral("</table>");
@@ -93,11 +95,15 @@ void StartPage::Load(const QUrl&) {
   loading_ = true;
   std::vector<StartPageScheme> failing;
   const std::vector<int> ids = source_.schemes ? source_.schemes() : std::vector<int>{};
+  const std::time_t now = std::time(nullptr);
   for (const int id : ids) {
     const SchemeHealth health = source_.health.Of(id);
-    if (health.failures == 0 && health.pausedUntil.empty()) continue;
+    // A pause that has ended is no longer worth a line.
+    const bool paused = PauseLasts(health, now);
+    if (health.failures == 0 && !paused) continue;
     failing.push_back({id, FromGbk(source_.cache.Get(id, kRuleName)), FromGbk(health.outcome),
-                       FromGbk(health.lastCheck), FromGbk(health.pausedUntil), health.failures});
+                       FromGbk(health.lastCheck), paused ? FromGbk(health.pausedUntil) : QString(),
+                       health.failures});
   }
   std::stable_sort(failing.begin(), failing.end(), [](const StartPageScheme& a, const StartPageScheme& b) {
     return a.failures > b.failures;

@@ -1,0 +1,137 @@
+// The outbox: an article is queued with its insert, a round's end turns the queue into one message per
+// channel in one unit, a channel never keeps more than its limit of messages, and the channels' secrets make
+// the database file private.
+#include "push/push_outbox.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "push/push_channel.h"
+#include "storage/database_fixture.h"
+#include "storage/keyword_marks.h"
+#include "text/encoding.h"
+#include "text/gbk_text.h"
+
+namespace qw {
+namespace {
+
+class PushOutboxTest : public test::DatabaseTest {
+ protected:
+  void SetUp() override {
+    test::DatabaseTest::SetUp();
+    ASSERT_TRUE(EnsurePushTables(main_));
+  }
+
+  int AddChannel(bool enabled, bool watchedOnly) {
+    PushChannel channel{0,       "webhook",  Utf8ToGbk("手机"), R"({"url":"http://127.0.0.1:9/"})",
+                        enabled, watchedOnly};
+    std::string error;
+    EXPECT_TRUE(SavePushChannel(main_, channel, error)) << error;
+    return channel.id;
+  }
+
+  // Stores an article as a pass does: the insert, a keyword mark beside it, the queue entry.
+  void StoreArticle(const std::string& title, const std::string& keyword) {
+    std::string statements = "insert into info(planname,planid,title,url,other,addtime,issoucang) values('" +
+                             Utf8ToGbk("论坛") + "',1,'" + Utf8ToGbk(title) + "','http://bbs.example/" +
+                             title + "','','',0)";
+    if (!keyword.empty()) {
+      statements += ";" + KeywordMarkStatement(KeywordMark::kWatched, Utf8ToGbk(keyword));
+    }
+    statements += ";" + QueueArticleStatement(Utf8ToGbk(keyword));
+    ASSERT_TRUE(ExecuteAtomically(main_, statements));
+  }
+
+  int QueueRows() { return ToInteger(Query(main_, "select count(*) from push_queue").Cell(0, 0)); }
+};
+
+TEST_F(PushOutboxTest, ARoundBecomesOneMessagePerChannelAndLeavesTheQueue) {
+  ASSERT_TRUE(EnsureKeywordMarks(main_));
+  const int everything = AddChannel(true, false);
+  const int watchedOnly = AddChannel(true, true);
+  const int off = AddChannel(false, false);
+  StoreArticle("a", "");
+  StoreArticle("b", "门票");
+  StoreArticle("c", "");
+
+  // The mark beside the article stays the article's own: the queue entry comes after it.
+  const ResultTable marked =
+      Query(main_, "select info.title from keyword_marks join info on info.id=keyword_marks.id");
+  ASSERT_EQ(marked.RowCount(), 1);
+  EXPECT_EQ(marked.Cell(0, 0), "b");
+
+  EXPECT_EQ(FoldQueue(main_, 1000), 2);
+  EXPECT_EQ(QueueRows(), 0);
+  const std::vector<OutboxEntry> all = WaitingMessages(main_, everything);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].message.count, 3);
+  EXPECT_EQ(all[0].message.listed[0], (PushArticle{"论坛", "a", "http://bbs.example/a", ""}));
+  const std::vector<OutboxEntry> watched = WaitingMessages(main_, watchedOnly);
+  ASSERT_EQ(watched.size(), 1u);
+  EXPECT_EQ(watched[0].message.count, 1);
+  EXPECT_EQ(watched[0].message.listed[0].keyword, "门票");
+  EXPECT_TRUE(WaitingMessages(main_, off).empty());
+
+  // Nothing new: nothing to fold.
+  EXPECT_EQ(FoldQueue(main_, 2000), 0);
+  EXPECT_EQ(WaitingMessages(main_, everything).size(), 1u);
+}
+
+TEST_F(PushOutboxTest, AFoldTheDatabaseRefusesKeepsTheQueue) {
+  AddChannel(true, false);
+  StoreArticle("a", "");
+  ASSERT_TRUE(Execute(
+      main_, "create trigger refuse before insert on push_outbox begin select raise(abort,'no'); end"));
+  EXPECT_EQ(FoldQueue(main_, 1000), -1);
+  EXPECT_EQ(QueueRows(), 1);
+  ASSERT_TRUE(Execute(main_, "drop trigger refuse"));
+  EXPECT_EQ(FoldQueue(main_, 1000), 1);
+}
+
+TEST_F(PushOutboxTest, BeyondTheLimitTheOldestAreFoldedNeverDropped) {
+  const int channel = AddChannel(true, false);
+  std::string fill;
+  for (int i = 0; i < kOutboxPerChannel; ++i) {
+    PushMessage one;
+    one.Add({"论坛", "old" + std::to_string(i), "http://bbs.example/" + std::to_string(i), ""});
+    fill += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
+            std::to_string(channel) + "," + std::to_string(i) + ",0,0,'" + MessageToJson(one) + "');";
+  }
+  ASSERT_TRUE(ExecuteAtomically(main_, fill));
+  StoreArticle("new", "");
+  ASSERT_EQ(FoldQueue(main_, 5000), 1);
+
+  const std::vector<OutboxEntry> waiting = WaitingMessages(main_, channel);
+  ASSERT_EQ(static_cast<int>(waiting.size()), kOutboxPerChannel);
+  int articles = 0;
+  for (const OutboxEntry& entry : waiting) articles += entry.message.count;
+  EXPECT_EQ(articles, kOutboxPerChannel + 1);
+  // The folded message keeps the oldest's place, so order holds.
+  EXPECT_EQ(waiting.front().created, 0);
+  EXPECT_EQ(waiting.front().message.count, 2);
+  EXPECT_EQ(waiting.back().message.listed[0].title, "new");
+}
+
+TEST_F(PushOutboxTest, AChannelsSecretMakesTheFilePrivate) {
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  PushChannel channel{0, "mail", "mail", R"({"server":"127.0.0.1","password":"p4ss-w0rd"})", true, false};
+  std::string error;
+  ASSERT_TRUE(SavePushChannel(main_, channel, error)) << error;
+  struct stat status {};
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  // Kept so: a file that a copy made readable again is closed at the next look.
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  EXPECT_TRUE(KeepDatabasePrivate(main_));
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  const std::optional<PushChannel> back = ReadPushChannel(main_, channel.id);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ConfigText(back->config, "password"), "p4ss-w0rd");
+  EXPECT_EQ(HideSecrets("refused p4ss-w0rd", ChannelSecrets(*back)), "refused ***");
+}
+
+}  // namespace
+}  // namespace qw

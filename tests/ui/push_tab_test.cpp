@@ -1,0 +1,114 @@
+// The tab 推送 on a real database: adding a channel through its dialog, switching it, its health in the
+// list, deleting it, and 测试推送 against a local receiver, whose answer is shown without the channel's key.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "push/push_channel.h"
+#include "push/push_outbox.h"
+#include "storage/database.h"
+#include "support/http_test_server.h"
+#include "ui/main/message_boxes.h"
+#include "ui/options/push_channel_dialog.h"
+#include "ui/options/push_tab.h"
+#include "ui_harness.h"
+
+using namespace qw;
+using namespace qw::test;
+
+class PushTabTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<ProgramDir>();
+    dir_->CreateDatabase();
+    QVERIFY(OpenDatabase(connection_, dir_->Database()) == OpenResult::Opened);
+    messages_.clear();
+    ui::SetMessageHandler([this](const ui::MessageRequest& request) { messages_.push_back(request.text); });
+  }
+  void cleanup() {
+    ui::SetMessageHandler(nullptr);
+    connection_.Close();
+    dir_.reset();
+  }
+
+  void addingSwitchingAndDeletingAChannel() {
+    ui::PushTab tab(connection_, {});
+    tab.Load();
+    tab.runDialog = [](ui::PushChannelDialog& dialog) {
+      dialog.Kind().setCurrentIndex(dialog.Kind().findData(QStringLiteral("ntfy")));
+      dialog.Name().setText(QStringLiteral("我的手机"));
+      // The service's own address is there to start with, and stays editable.
+      if (dialog.Field("server")->text() != QStringLiteral("https://ntfy.sh")) return false;
+      dialog.Field("server")->setText(QStringLiteral("http://127.0.0.1:9"));
+      dialog.Field("topic")->setText(QStringLiteral("qw-topic-7"));
+      dialog.WatchedOnly().setChecked(true);
+      return true;
+    };
+    tab.AddButton().click();
+    QCOMPARE(tab.List().rowCount(), 1);
+    QCOMPARE(tab.List().item(0, ui::PushTab::kName)->text(), QStringLiteral("我的手机"));
+    QCOMPARE(tab.List().item(0, ui::PushTab::kKind)->text(), QStringLiteral("ntfy"));
+    QCOMPARE(tab.List().item(0, ui::PushTab::kEnabled)->text(), QStringLiteral("是"));
+    QCOMPARE(tab.List().item(0, ui::PushTab::kWatchedOnly)->text(), QStringLiteral("是"));
+    const std::vector<PushChannel> stored = ReadPushChannels(connection_);
+    QCOMPARE(stored.size(), 1u);
+    QCOMPARE(ConfigText(stored[0].config, "topic"), std::string("qw-topic-7"));
+
+    // The health the sender records shows in the list.
+    QVERIFY(EnsurePushTables(connection_));
+    QVERIFY(RecordFailure(connection_, stored[0].id, "HTTP 502"));
+    QVERIFY(RecordFailure(connection_, stored[0].id, "HTTP 503"));
+    tab.Load();
+    QCOMPARE(tab.List().item(0, ui::PushTab::kLastError)->text(), QStringLiteral("HTTP 503"));
+    QCOMPARE(tab.List().item(0, ui::PushTab::kFailures)->text(), QStringLiteral("2"));
+
+    tab.Select(stored[0].id);
+    tab.ToggleButton().click();
+    QCOMPARE(tab.List().item(0, ui::PushTab::kEnabled)->text(), QStringLiteral("否"));
+    QVERIFY(!ReadPushChannels(connection_)[0].enabled);
+
+    tab.Select(stored[0].id);
+    tab.DeleteButton().click();
+    QCOMPARE(tab.List().rowCount(), 0);
+    QVERIFY(ReadPushChannels(connection_).empty());
+    QVERIFY(messages_.empty());
+  }
+
+  void testPushShowsTheAnswerWithoutTheKey() {
+    HttpTestServer receiver([](const ReceivedRequest&) {
+      return MakeResponse(400, "{\"error\":\"token tok-5ecret-42 unknown\"}");
+    });
+    PushChannel channel{0,    "webhook", "hook", MakeConfig({{"url", receiver.Url("/in/tok-5ecret-42")}}),
+                        true, false};
+    std::string error;
+    QVERIFY(SavePushChannel(connection_, channel, error));
+    ui::PushTab tab(connection_, {});
+    tab.Load();
+    tab.Select(channel.id);
+    QSignalSpy answered(&tab, &ui::PushTab::testAnswered);
+    tab.TestButton().click();
+    // The window goes on while the sample is under way.
+    QVERIFY(!tab.TestButton().isEnabled());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(messages_.size(), 1u);
+    QVERIFY2(messages_[0].startsWith(QStringLiteral("测试推送失败：HTTP 400")), qPrintable(messages_[0]));
+    QVERIFY2(!messages_[0].contains(QStringLiteral("tok-5ecret-42")), qPrintable(messages_[0]));
+    QCOMPARE(receiver.Requests().size(), 1u);
+    QVERIFY(tab.TestButton().isEnabled());
+  }
+
+ private:
+  std::unique_ptr<ProgramDir> dir_;
+  Connection connection_;
+  std::vector<QString> messages_;
+};
+
+QTEST_MAIN(PushTabTest)
+#include "push_tab_test.moc"

@@ -21,6 +21,27 @@ configure_file("${QW_DESKTOP_TEMPLATE}" "${QW_STAGING_DIR}/quillwatch.desktop" @
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
   FILES "${QW_STAGING_DIR}/quillwatch.desktop")
 
+# A path as one word of a unit file's command line: quoted, the quote and the backslash escaped, a percent
+# sign doubled (it would begin a specifier); in an argument after the program a dollar sign is doubled too (it
+# would begin a variable), while the program's own path takes none.
+function(qw_unit_word text argument out)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REPLACE "%" "%%" text "${text}")
+  if(argument)
+    string(REPLACE "$" "$$" text "${text}")
+  endif()
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# The systemd user unit runs qw-watch on the installed program directory; systemd finds it under
+# share/systemd/user of ~/.local and of /usr/local.
+qw_unit_word("${qw_prefix}/bin/qw-watch" FALSE QW_WATCH_EXEC)
+qw_unit_word("${qw_prefix}/${QW_PROGRAM_DIR}" TRUE QW_WATCH_DIR)
+configure_file("${QW_UNIT_TEMPLATE}" "${QW_STAGING_DIR}/quillwatch-watch.service" @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/systemd/user" TYPE FILE
+  FILES "${QW_STAGING_DIR}/quillwatch-watch.service")
+
 # The starter database, never over one that is there (a link to one elsewhere included). It is not listed
 # among the installed files, so nothing that removes them removes it.
 set(qw_database "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${QW_PROGRAM_DIR}/mavo.sdb")

@@ -3,14 +3,20 @@
 //   qw-propose [--encoding gbk|utf8] URL
 // A saved page is read from FILE; a URL is fetched as a scheme's pass fetches it. Without --encoding the
 // page's own (its response header or meta tag, else its bytes) is used. Prints UTF-8:
-//   {"candidates": [{"before": ..., "after": ..., "regular": ..., "tindex": ..., "uindex": ..., "oindex": ...,
+//   {"candidates": [{"before": ..., "after": ..., "regular": ..., "tindex": ..., "uindex": ..., "oindex":
+//   ...,
 //                    "buquan": ..., "type": ..., "articles": [{"title": ..., "url": ..., "id": ...}]}]}
 // best first; exit status 0 (an empty list where nothing repeats), 2 with a message on bad input.
+//
+// With --scheme-file NAME (and --category CATEGORY), the best candidate is printed instead as a scheme file
+// named NAME, which `qw-schemes import` takes: a scheme added on a machine without a desktop. The page's
+// address is the scheme's, so a FILE needs --address. Exit status 1 when nothing repeats on the page.
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -18,6 +24,7 @@
 #include "fetch/http_fetcher.h"
 #include "propose/page_fetch.h"
 #include "propose/propose.h"
+#include "schemes/scheme_file.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -26,9 +33,42 @@ namespace {
 int Usage(const std::string& problem) {
   std::fprintf(stderr,
                "qw-propose: %s\nusage: qw-propose [--address URL] [--encoding gbk|utf8] FILE\n"
-               "       qw-propose [--encoding gbk|utf8] URL\n",
+               "       qw-propose [--encoding gbk|utf8] URL\n"
+               "       qw-propose --scheme-file NAME [--category CATEGORY] [--encoding gbk|utf8] URL\n",
                problem.c_str());
   return 2;
+}
+
+// A group number of the proposal, or nothing for an empty box.
+std::optional<int> IndexOf(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return {};
+  return std::stoi(text);
+}
+
+// The best candidate as a scheme file of one scheme, as the scheme editor would fill it from 自动识别.
+int PrintSchemeFile(const qw::propose::ProposedScheme& best, const std::string& name,
+                    const std::string& category, const std::string& address, const std::string& code) {
+  qw::SchemeRecord scheme;
+  scheme.name = qw::Utf8ToGbk(name);
+  scheme.category = qw::Utf8ToGbk(category);
+  scheme.gbk = code != "0";
+  scheme.url = qw::Utf8ToGbk(address);
+  scheme.agent = std::string(qw::kDefaultAgent);
+  scheme.before = best.before;
+  scheme.after = best.after;
+  scheme.expression = best.regular;
+  scheme.urlTemplate = best.buquan;
+  scheme.titleIndex = IndexOf(best.tindex);
+  scheme.idIndex = IndexOf(best.uindex);
+  scheme.spareIndex = IndexOf(best.oindex);
+  scheme.mode = best.type;
+  const qw::SchemeFileText file = qw::WriteSchemeFile({scheme}, false);
+  if (!file.error.empty()) {
+    std::fprintf(stderr, "qw-propose: %s\n", qw::GbkToUtf8(file.error).c_str());
+    return 2;
+  }
+  std::fwrite(file.text.data(), 1, file.text.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
 bool IsWebAddress(const std::string& text) {
@@ -45,12 +85,19 @@ int main(int argc, char** argv) {
   std::string address;
   std::string code;  // "1", "0", or empty for the page's own
   std::string source;
+  std::optional<std::string> schemeName;
+  std::string category;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--address" || arg == "--encoding") {
+    if (arg == "--address" || arg == "--encoding" || arg == "--scheme-file" || arg == "--category") {
       if (i + 1 >= argc) return Usage(arg + " needs a value");
       const std::string value = argv[++i];
-      if (arg == "--address") {
+      if (arg == "--scheme-file") {
+        if (value.empty()) return Usage("--scheme-file needs the scheme's name");
+        schemeName = value;
+      } else if (arg == "--category") {
+        category = value;
+      } else if (arg == "--address") {
         if (!IsWebAddress(value)) return Usage("--address must be an http:// or https:// address: " + value);
         address = value;
       } else if (value == "gbk" || value == "GBK") {
@@ -69,6 +116,9 @@ int main(int argc, char** argv) {
     }
   }
   if (source.empty()) return Usage("no page given");
+  if (schemeName && !IsWebAddress(source) && address.empty())
+    return Usage("--scheme-file with a FILE needs --address");
+  if (!schemeName && !category.empty()) return Usage("--category goes with --scheme-file");
 
   std::string page;
   if (IsWebAddress(source)) {
@@ -76,7 +126,9 @@ int main(int argc, char** argv) {
     address = source;
     const std::string ua(qw::kDefaultAgent);
     if (code.empty()) {
-      page = qw::propose::FetchProposalPage(source, {}, ua).text;
+      qw::propose::FetchedProposalPage fetched = qw::propose::FetchProposalPage(source, {}, ua);
+      page = std::move(fetched.text);
+      code = std::move(fetched.code);
     } else {
       std::string cookie;
       page = qw::FlattenLines(qw::FetchPageText(source, cookie, ua, code));
@@ -100,6 +152,13 @@ int main(int argc, char** argv) {
   if (proposals.outcome == qw::propose::Proposals::kTooDeep) {
     std::fprintf(stderr, "qw-propose: the page nests its elements too deeply to be read\n");
     return 2;
+  }
+  if (schemeName) {
+    if (proposals.candidates.empty()) {
+      std::fprintf(stderr, "qw-propose: nothing repeats on the page; no scheme to write\n");
+      return 1;
+    }
+    return PrintSchemeFile(proposals.candidates.front(), *schemeName, category, address, code);
   }
   nlohmann::ordered_json out;
   out["candidates"] = nlohmann::ordered_json::array();

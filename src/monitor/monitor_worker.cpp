@@ -299,6 +299,7 @@ void RunMonitorWorker(int passKind, const std::vector<int>& firstQueue, std::int
     // A stop since the round's last line leaves it without an alert, as it leaves it without the line.
     if (stop.stop_requested()) return;
     if (context.newArticleFlag.load() && context.notifyNewContent) context.notifyNewContent(context.log);
+    if (context.roundEnded) context.roundEnded(context.log);
     if (!WaitPumping(intervalMs, 0, stop)) return;
     if (context.beforeRound && !context.beforeRound(queue, stop)) return;
     context.log.SetStatusText("");

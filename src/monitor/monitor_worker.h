@@ -86,6 +86,9 @@ struct MonitorContext {
   // Set when the program pushes to channels: an article that alerts is queued with its insert while any
   // channel is on, the pass's end turns the queue into the channels' messages, and this wakes the sender.
   std::function<void()> pushWake{};
+  // After every round of a monitoring run, its lines and alert written, before the wait for the next one.
+  // Not called once the worker is stopped.
+  std::function<void(StatusLog& log)> roundEnded{};
 };
 
 // Runs the worker on the calling thread until its pass ends or, for kPassMonitoring, until stop. A stop

@@ -39,14 +39,15 @@ png_size() {
 
 # A fresh install: exactly these files, and a starter database.
 install_into_prefix
-expect_tree "fresh install" bin/quillwatch bin/qw-propose bin/qw-schemes lib/quillwatch/quillwatch \
+expect_tree "fresh install" bin/quillwatch bin/qw-propose bin/qw-schemes bin/qw-watch lib/quillwatch/quillwatch \
   lib/quillwatch/quillwatch-homepage lib/quillwatch/quillwatch-render lib/quillwatch/qw-propose \
-  lib/quillwatch/qw-schemes lib/quillwatch/mavo.sdb share/applications/quillwatch.desktop \
-  share/icons/hicolor/48x48/apps/quillwatch.png share/icons/hicolor/256x256/apps/quillwatch.png
+  lib/quillwatch/qw-schemes lib/quillwatch/qw-watch lib/quillwatch/mavo.sdb share/applications/quillwatch.desktop \
+  share/icons/hicolor/48x48/apps/quillwatch.png share/icons/hicolor/256x256/apps/quillwatch.png \
+  share/systemd/user/quillwatch-watch.service
 [ -L "$prefix/bin/quillwatch" ] || fail "bin/quillwatch is not a link"
 [ "$(readlink -f "$prefix/bin/quillwatch")" = "$(readlink -f "$program/quillwatch")" ] ||
   fail "bin/quillwatch points at $(readlink "$prefix/bin/quillwatch")"
-for exe in quillwatch quillwatch-homepage quillwatch-render qw-propose qw-schemes; do
+for exe in quillwatch quillwatch-homepage quillwatch-render qw-propose qw-schemes qw-watch; do
   [ -x "$program/$exe" ] || fail "$exe is not executable"
 done
 [ -L "$prefix/bin/qw-schemes" ] || fail "bin/qw-schemes is not a link"
@@ -107,6 +108,31 @@ fi
 exec_value=$(sed -n 's/^Exec=//p' "$entry")
 exec_path=$(printf '%s' "$exec_value" | sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\\/\\/g' -e 's/\\\(["`$\\]\)/\1/g' -e 's/%%/%/g')
 [ "$exec_path" = "$prefix/bin/quillwatch" ] || fail "Exec=$exec_value names $exec_path"
+
+# The user unit: systemd takes it, and its command, unquoted and unescaped, is qw-watch on the program's
+# directory. systemd-analyze is part of systemd; without it only the command is checked.
+unit="$prefix/share/systemd/user/quillwatch-watch.service"
+if command -v systemd-analyze >/dev/null; then
+  # A fresh runtime directory of its own: the check needs no user manager running.
+  XDG_RUNTIME_DIR="$work" systemd-analyze verify "$unit" >"$work/verify.log" 2>&1 ||
+    { cat "$work/verify.log"; fail "systemd-analyze verify"; }
+else
+  echo "systemd-analyze not installed: the unit file is not verified" >&2
+fi
+for key in '^Restart=on-failure$' '^KillSignal=SIGTERM$' '^WantedBy=default.target$'; do
+  grep -q "$key" "$unit" || fail "the unit lacks $key"
+done
+# (The program's path takes no variables, its arguments do: only there is a dollar sign doubled.)
+unquote() { printf '%s' "$1" | sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\\/\\/g' -e 's/\\"/"/g' -e 's/%%/%/g'; }
+exec_line=$(sed -n 's/^ExecStart=//p' "$unit")
+exec_program=${exec_line%% --dir *}
+exec_dir=${exec_line#* --dir }
+[ "$(unquote "$exec_program")" = "$prefix/bin/qw-watch" ] || fail "ExecStart=$exec_line"
+[ "$(unquote "$exec_dir" | sed 's/\$\$/$/g')" = "$program" ] || fail "ExecStart=$exec_line names the directory $exec_dir"
+# qw-watch through its link, on the starter database: no scheme ticked is nothing to watch.
+status=0
+"$prefix/bin/qw-watch" --once 2>"$work/watch.err" >/dev/null || status=$?
+[ "$status" = 2 ] && grep -q "执行队列为空" "$work/watch.err" || { cat "$work/watch.err"; fail "qw-watch on the starter database: status $status"; }
 
 # Started through the link, the program opens the database beside the real file.
 ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/quillwatch" >"$work/run.log" 2>&1 &

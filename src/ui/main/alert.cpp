@@ -13,6 +13,7 @@
 #include "ui/main/gbk_text.h"
 #include "ui/main/tray_icon.h"
 #include "ui/notify/desktop_notifier.h"
+#include "watch/monitor_session.h"
 
 namespace qw::ui {
 namespace {
@@ -56,7 +57,7 @@ void Alert::NotifyNewContent(StatusLog& log, const std::string& time) {
   QMetaObject::invokeMethod(
       this, [this, sound, icon, desktop, news = std::move(news)] { ShowAlert(sound, icon, desktop, news); },
       Qt::AutoConnection);
-  log.AppendStatusLine(QW_GBK("\r\n发现有新内容，已发出提醒通知！----") + time);
+  log.AppendStatusLine(NewContentLine(time));
 }
 
 void Alert::ShowAlert(bool sound, bool icon, bool desktop, const NewsNotice& news) {

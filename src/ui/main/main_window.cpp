@@ -287,6 +287,7 @@ void MainWindow::Start() {
   tray_->SetTrayIcon(NormalIcon(), IdleTrayTooltip());
 
   databasePath_ = programDirectory_ / "mavo.sdb";
+  monitor_->SetDatabasePath(databasePath_);
   std::error_code error;
   if (!std::filesystem::exists(databasePath_, error)) {
     ShowMessage(this, QStringLiteral("数据库文件不存在！"), QStringLiteral("错误"));

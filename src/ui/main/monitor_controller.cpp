@@ -9,8 +9,8 @@
 #include <limits>
 #include <mutex>
 
-#include "monitor/monitor_worker.h"
 #include "log/status_log.h"
+#include "monitor/monitor_worker.h"
 #include "monitor/stoppable_log.h"
 #include "storage/storage.h"
 #include "text/gbk_text.h"
@@ -60,7 +60,8 @@ MonitorController::MonitorController(Storage& storage, CategoryTree& tree, QPush
       alert_(alert),
       health_(health),
       timing_(std::move(timing)),
-      window_(window) {
+      window_(window),
+      session_(storage, health) {
   if (!timing_.interval) timing_.interval = [](std::int32_t seconds) { return seconds * 1000; };
 }
 
@@ -108,6 +109,7 @@ void MonitorController::RunClicked() {
     return;
   }
   if (!Running()) {
+    if (!LockDatabase()) return;
     run_.setText(RunCaptionRunning());
     monitoring_ = Start(kPassMonitoring, timing_.interval(seconds));
     return;
@@ -116,9 +118,31 @@ void MonitorController::RunClicked() {
   if (monitoring_ != nullptr) monitoring_->log.Stop();
   monitoring_ = nullptr;
   run_.setText(RunCaptionStopped());
+  ReleaseIfIdle();
 }
 
-void MonitorController::CollectClicked() { Start(Running() ? kPassUnchecked : kPassAll, 0); }
+void MonitorController::CollectClicked() {
+  if (!Running() && !LockDatabase()) return;
+  Start(Running() ? kPassUnchecked : kPassAll, 0);
+  ReleaseIfIdle();
+}
+
+void MonitorController::ReleaseIfIdle() {
+  // The last worker gone and no monitoring to come, another monitor may take the database.
+  if (workers_.empty() && !Running()) lock_.Release();
+}
+
+bool MonitorController::LockDatabase() {
+  if (lock_.Held() || database_.empty()) return true;
+  MonitorLockAttempt attempt = TryMonitorLock(database_, kWindowFrontEnd);
+  if (attempt.holder) {
+    ShowMessage(window_, FromGbk(MonitorBusyMessage(*attempt.holder)));
+    return false;
+  }
+  // A directory that refuses the lock file (read-only, say) leaves the window monitoring as before.
+  lock_ = std::move(attempt.lock);
+  return true;
+}
 
 MonitorController::Worker* MonitorController::Start(int passKind, std::int32_t intervalMs) {
   // The queue is read once, here on the window's thread; later ticks do not change it.
@@ -130,22 +154,19 @@ MonitorController::Worker* MonitorController::Start(int passKind, std::int32_t i
   auto& worker = *workers_.emplace_back(std::make_unique<Worker>(log_));
   Worker* raw = &worker;
   worker.thread = std::thread([this, raw, passKind, queue, intervalMs] {
-    MonitorContext context{storage_.schemes, storage_.mainConnection, storage_.busy,
-                           raw->log,         alert_.NewArticleFlag(), locks_, completed_};
-    context.notifyNewContent = [this](StatusLog& log) {
+    MonitorFrontEnd frontEnd;
+    frontEnd.notifyNewContent = [this](StatusLog& log) {
       alert_.NotifyNewContent(log, timing_.timestamp ? timing_.timestamp() : TimestampText());
     };
-    context.fetchLimits = timing_.fetchLimits;
-    context.render = timing_.render;
-    context.pauseAfterStore = timing_.pauseAfterStore;
-    context.timestamp = timing_.timestamp;
-    context.health = &health_;
-    context.pauses = &pauses_;
-    context.news = &alert_.News();
-    context.healthChanged = [this](int id) {
-      QMetaObject::invokeMethod(this, [this, id] { emit schemeHealthChanged(id); }, Qt::QueuedConnection);
+    frontEnd.healthChanged = [this](int id) {
+      QMetaObject::invokeMethod(
+          this, [this, id] { emit schemeHealthChanged(id); }, Qt::QueuedConnection);
     };
-    context.everyoneKeywords = everyoneKeywords_;
+    frontEnd.everyoneKeywords = everyoneKeywords_;
+    const MonitorSettings settings{timing_.fetchLimits, timing_.render, timing_.pauseAfterStore,
+                                   timing_.timestamp};
+    MonitorContext context =
+        session_.Context(raw->log, alert_.NewArticleFlag(), alert_.News(), settings, frontEnd);
     if (passKind == kPassMonitoring) {
       // The worker waits, reading nothing, while the window's thread loads what changed meanwhile; this
       // call comes after the worker's earlier lines, in their order.
@@ -185,6 +206,7 @@ void MonitorController::Ended(Worker* worker) {
     if (monitoring_ == worker) monitoring_ = nullptr;
     workers_.erase(it);
     LoadWaitingSchemes(nullptr, nullptr);
+    ReleaseIfIdle();
     return;
   }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
@@ -19,9 +20,9 @@
 #include "extract/collect_scheme.h"
 #include "fetch/http_fetcher.h"
 #include "keywords/title_judge.h"
-#include "monitor/scheme_locks.h"
-#include "monitor/site_pauses.h"
 #include "render/render_session.h"
+#include "watch/monitor_lock.h"
+#include "watch/monitor_session.h"
 
 class QLineEdit;
 class QPushButton;
@@ -89,6 +90,9 @@ class MonitorController final : public QObject {
   bool EndWorkers();
   // Where each round reads the keyword lists of every scheme; called on the workers' threads.
   void SetEveryoneKeywords(std::function<KeywordLists()> read) { everyoneKeywords_ = std::move(read); }
+  // The database the workers store into: while they run, this window is its one monitor, and while another
+  // (qw-watch) is, monitoring and collecting refuse with a message. Without it nothing is locked.
+  void SetDatabasePath(std::filesystem::path path) { database_ = std::move(path); }
   // The schemes changed in the database: the tree loads them and the scheme cache with them when no worker
   // reads the cache; otherwise the tree shows the changes as waiting, and they are loaded at the start of
   // the next monitoring round or when the last worker has ended, whichever comes first.
@@ -106,6 +110,10 @@ class MonitorController final : public QObject {
   // Builds the queue from the tree and starts a worker on it; nullptr for an empty queue.
   Worker* Start(int passKind, std::int32_t intervalMs);
   void Ended(Worker* worker);
+  // Holds the database's monitor lock for the workers; false, with the message shown, while another monitor
+  // holds it.
+  bool LockDatabase();
+  void ReleaseIfIdle();
   // Whether every worker but except has ended, so none reads the scheme cache.
   bool OthersEnded(const Worker* except) const;
   // Loads the changes waiting in the tree when no worker but asking reads the cache; with queue, the
@@ -123,10 +131,11 @@ class MonitorController final : public QObject {
   std::function<KeywordLists()> everyoneKeywords_;
   std::function<void()> pushWake_;
   QWidget* window_;
-  SchemeLocks locks_;
-  CompletedSchemes completed_;
-  // Shared by every worker, so no pass asks a site that asked for a pause.
-  SitePauses pauses_;
+  // The locks, markers and site pauses every worker shares, and the wiring of each worker.
+  MonitorSession session_;
+  std::filesystem::path database_;
+  // Held while any worker runs.
+  MonitorLock lock_;
   std::list<std::unique_ptr<Worker>> workers_;
   Worker* monitoring_ = nullptr;
   std::optional<std::chrono::steady_clock::time_point> endingDeadline_;

@@ -1,0 +1,233 @@
+// qw-watch: monitoring without a window, for the machine that is always on. The same rounds as the window's
+// 监控勾选, with the same code and texts, on a program directory made on the desktop, its push channels
+// included; the status lines go to standard output, one line each with its time, and errors to standard error.
+//
+//   qw-watch [--dir DIR] [--once] [--interval SECONDS] [--schemes ticked|all|ID,ID,...]
+//
+// Exit status: 0 stopped by SIGTERM or SIGINT, or --once with every scheme checked without failure; 1 --once
+// with schemes that failed (named on standard error); 2 bad usage, a database that cannot be opened, no
+// scheme to watch, or another monitor on the database.
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "health/health_book.h"
+#include "keywords/global_keywords.h"
+#include "log/status_log.h"
+#include "monitor/monitor_worker.h"
+#include "monitor/stoppable_log.h"
+#include "notify/pending_news.h"
+#include "push/push_sender.h"
+#include "storage/database.h"
+#include "storage/scheme_cache.h"
+#include "storage/settings_file.h"
+#include "storage/storage.h"
+#include "text/encoding.h"
+#include "watch/line_status_log.h"
+#include "watch/monitor_lock.h"
+#include "watch/monitor_session.h"
+#include "watch/watch_options.h"
+#include "watch/watch_queue.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kSchemesFailed = 1;
+constexpr int kCannotStart = 2;
+
+// A stop waits this long for the round to end where it stands; past it the process ends around the worker,
+// as the window does (the database's journal keeps every statement whole).
+constexpr std::chrono::milliseconds kEndingGrace{900};
+
+// The worker tells the main thread it has ended with this signal.
+constexpr int kWorkerEnded = SIGUSR1;
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "qw-watch: %s\n", message.c_str());
+  return status;
+}
+
+std::filesystem::path ProgramDirectory() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : program.parent_path();
+}
+
+sigset_t WatchedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, kWorkerEnded);
+  return set;
+}
+
+// The schemes checked by the round that failed, each with what came of it; UTF-8.
+std::vector<std::string> Failures(const std::set<int>& checked, const qw::HealthBook& health,
+                                  const qw::SchemeCache& cache) {
+  std::vector<std::string> failures;
+  for (const int id : checked) {
+    const qw::SchemeHealth state = health.Of(id);
+    if (state.failures == 0 || !state.pausedUntil.empty()) continue;
+    failures.push_back("scheme " + std::to_string(id) + " (" + qw::GbkToUtf8(cache.Get(id, qw::kRuleName)) +
+                       ") failed: " + qw::GbkToUtf8(state.outcome));
+  }
+  return failures;
+}
+
+int Watch(const qw::WatchOptions& options) {
+  const std::filesystem::path dir = options.dir.empty() ? ProgramDirectory() : options.dir;
+  const std::filesystem::path database = dir / "mavo.sdb";
+  qw::Storage storage;
+  qw::Connection& main = storage.mainConnection;
+  switch (qw::OpenDatabase(main, database)) {
+    case qw::OpenResult::Missing:
+      return Fail(kCannotStart, "no database at " + database.string());
+    case qw::OpenResult::Failed:
+      return Fail(kCannotStart,
+                  "cannot open " + database.string() + ": " + qw::GbkToUtf8(qw::LastError(main)));
+    case qw::OpenResult::Opened:
+      break;
+  }
+  if (!qw::HasProgramTables(main))
+    return Fail(kCannotStart, database.string() + " has no tables rule and info");
+
+  qw::MonitorLockAttempt attempt = qw::TryMonitorLock(database, qw::kWatchFrontEnd);
+  if (attempt.holder) {
+    return Fail(kCannotStart, database.string() + " is monitored by " + qw::DescribeHolder(*attempt.holder) +
+                                  "; one monitor per database");
+  }
+  if (!attempt.lock.Held()) return Fail(kCannotStart, attempt.error);
+
+  const qw::SettingsFile settings(dir / "mavonet.ini");
+  std::string problem;
+  const std::vector<int> queue = qw::ChosenQueue(
+      qw::SchemeTreeItems(main, qw::ParseCategoryValue(settings.ReadSetting(qw::CategoriesKey()))),
+      options.schemes, problem);
+  if (!problem.empty()) return Fail(kCannotStart, problem);
+  if (queue.empty()) return Fail(kCannotStart, qw::GbkToUtf8(QW_GBK("执行队列为空！")));
+
+  qw::RefreshSchemeCache(main, storage.schemes);
+  qw::HealthBook health;
+  health.Load(main);
+
+  qw::LineStatusLog out(stdout);
+  std::stop_source stop;
+  qw::StoppableLog log(out, stop);
+  std::atomic<bool> newArticles{false};
+  qw::PendingNews news{&newArticles};
+  std::mutex checkedMutex;
+  std::set<int> checked;
+
+  qw::MonitorSession session(storage, health);
+  qw::MonitorFrontEnd frontEnd;
+  // No chime, tray or desktop here: the news is taken and the line written.
+  frontEnd.notifyNewContent = [&](qw::StatusLog& target) {
+    qw::TellNewContent(target, news, qw::TimestampText());
+  };
+  frontEnd.healthChanged = [&](int id) {
+    std::lock_guard lock(checkedMutex);
+    checked.insert(id);
+  };
+  frontEnd.everyoneKeywords = [&settings] { return qw::ReadGlobalKeywords(settings); };
+  frontEnd.roundEnded = [&](qw::StatusLog&) {
+    out.Flush();
+    if (options.once) log.Stop();
+  };
+  qw::MonitorContext context = session.Context(log, newArticles, news, qw::MonitorSettings{}, frontEnd);
+
+  // The push channels, as the window pushes: a round queues its messages in the outbox, and the sender's
+  // thread delivers them, telling its lines here.
+  qw::SenderOptions push;
+  push.database = database;
+  push.statusLine = [&out](const std::string& line) { out.AppendStatusLine(line); };
+  qw::PushSender sender(std::move(push));
+  context.pushWake = [&sender] { sender.Wake(); };
+
+  std::atomic<bool> ended{false};
+  const pthread_t mainThread = pthread_self();
+  std::thread worker([&] {
+    qw::RunMonitorWorker(qw::kPassMonitoring, queue, options.intervalSeconds * 1000, context,
+                         stop.get_token());
+    ended.store(true);
+    pthread_kill(mainThread, kWorkerEnded);
+  });
+
+  const sigset_t signals = WatchedSignals();
+  bool signalled = false;
+  while (!ended.load()) {
+    int number = 0;
+    if (sigwait(&signals, &number) != 0) continue;
+    if (number == SIGTERM || number == SIGINT) {
+      signalled = true;
+      break;
+    }
+  }
+  if (signalled) {
+    // As 停止监控: no line or statement after this, the round left where it stands.
+    log.Stop();
+    const auto deadline = std::chrono::steady_clock::now() + kEndingGrace;
+    while (!ended.load()) {
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) {
+        out.Flush();
+        std::fputs("qw-watch: the round did not end in time; leaving without it\n", stderr);
+        std::_Exit(kDone);
+      }
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      const timespec wait{static_cast<std::time_t>(ns / 1'000'000'000),
+                          static_cast<long>(ns % 1'000'000'000)};
+      sigtimedwait(&signals, nullptr, &wait);
+    }
+  }
+  worker.join();
+  out.Flush();
+
+  // What the rounds changed in the schemes' health, the times of the last checks included.
+  std::string error;
+  if (!health.Save(main, true, &error) && !error.empty()) {
+    std::fprintf(stderr, "qw-watch: the schemes' health was not saved: %s\n", qw::GbkToUtf8(error).c_str());
+  }
+  if (signalled || !options.once) return kDone;
+  const std::vector<std::string> failures = Failures(checked, health, storage.schemes);
+  for (const std::string& failure : failures) std::fprintf(stderr, "qw-watch: %s\n", failure.c_str());
+  return failures.empty() ? kDone : kSchemesFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every thread started from here on leaves these signals to the main thread's wait.
+  const sigset_t signals = WatchedSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // A reader of the output that went away must not end the program in the middle of a round.
+  signal(SIGPIPE, SIG_IGN);
+
+  qw::WatchOptions options;
+  std::string problem;
+  if (!qw::ParseWatchOptions(std::vector<std::string>(argv + 1, argv + argc), options, problem)) {
+    std::fprintf(stderr, "qw-watch: %s\n%s", problem.c_str(), qw::kWatchUsage);
+    return kCannotStart;
+  }
+  if (options.help) {
+    std::fputs(qw::kWatchUsage, stdout);
+    return kDone;
+  }
+  // A scheme fetched through the browser starts the renderer helper; here it never needs a screen.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return Watch(options);
+}

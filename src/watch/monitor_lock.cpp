@@ -1,0 +1,119 @@
+#include "watch/monitor_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "text/encoding.h"
+
+namespace qw {
+namespace {
+
+// The holder's line: "<pid> <front end>\n". More is never read.
+constexpr std::size_t kHolderBytes = 128;
+
+MonitorHolder ReadHolder(int fd) {
+  char buffer[kHolderBytes] = {};
+  const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
+  MonitorHolder holder;
+  if (got <= 0) return holder;
+  const std::string text(buffer, static_cast<std::size_t>(got));
+  const std::size_t space = text.find(' ');
+  if (space == std::string::npos || space == 0 || space > 10) return holder;
+  if (text.find_first_not_of("0123456789") != space) return holder;
+  holder.pid = static_cast<pid_t>(std::stol(text.substr(0, space)));
+  std::string name = text.substr(space + 1);
+  if (const std::size_t end = name.find('\n'); end != std::string::npos) name.resize(end);
+  // Only the names this program writes are shown; anything else in the file is no front end of ours.
+  if (name == kWindowFrontEnd || name == kWatchFrontEnd) holder.frontEnd = name;
+  return holder;
+}
+
+}  // namespace
+
+std::filesystem::path MonitorLockPath(const std::filesystem::path& database) {
+  std::filesystem::path path = database;
+  path += ".lock";
+  return path;
+}
+
+MonitorLock& MonitorLock::operator=(MonitorLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void MonitorLock::Release() {
+  if (fd_ < 0) return;
+  // Removed while still locked: whoever opened it meanwhile finds, once it has the lock, that the name no
+  // longer leads to it, and tries again (TryMonitorLock).
+  ::unlink(path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+MonitorLockAttempt TryMonitorLock(const std::filesystem::path& database, const std::string& frontEnd) {
+  MonitorLockAttempt attempt;
+  const std::filesystem::path path = MonitorLockPath(database);
+  // A few turns at most: each one lost means another holder let go in between.
+  for (int turn = 0; turn < 8; ++turn) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      attempt.error = "cannot open " + path.string() + ": " + std::strerror(errno);
+      return attempt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int why = errno;
+      if (why == EWOULDBLOCK) {
+        attempt.holder = ReadHolder(fd);
+      } else {
+        attempt.error = "cannot lock " + path.string() + ": " + std::strerror(why);
+      }
+      ::close(fd);
+      return attempt;
+    }
+    // The file locked must still be the one of that name, not one its last holder removed.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
+        opened.st_dev != named.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    const std::string line = std::to_string(::getpid()) + " " + frontEnd + "\n";
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+      // The lock holds all the same; the one refused only learns less about it.
+    }
+    attempt.lock = MonitorLock(fd, path);
+    return attempt;
+  }
+  attempt.error = "cannot lock " + path.string() + ": it keeps changing";
+  return attempt;
+}
+
+std::string DescribeHolder(const MonitorHolder& holder) {
+  std::string who = holder.frontEnd == kWatchFrontEnd    ? "qw-watch"
+                    : holder.frontEnd == kWindowFrontEnd ? "the window"
+                                                         : "another monitor";
+  if (holder.pid > 0) who += " (pid " + std::to_string(holder.pid) + ")";
+  return who;
+}
+
+std::string MonitorBusyMessage(const MonitorHolder& holder) {
+  std::string who = holder.frontEnd == kWatchFrontEnd    ? "qw-watch"
+                    : holder.frontEnd == kWindowFrontEnd ? QW_GBK("另一个窗口")
+                                                         : QW_GBK("另一个监控程序");
+  if (holder.pid > 0) who += QW_GBK("（进程 ") + std::to_string(holder.pid) + QW_GBK("）");
+  return who + QW_GBK("正在监控这个数据库，停止它后才能在窗口中监控。");
+}
+
+}  // namespace qw

@@ -1,0 +1,240 @@
+// qw-watch as a service runs it: rounds against local boards, its lines and exit statuses, a stop at any
+// moment, and the one monitor per database.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "storage/database.h"
+#include "storage/database_fixture.h"
+#include "storage/settings_file.h"
+#include "support/board_server.h"
+#include "support/child_program.h"
+#include "support/script_board_server.h"
+#include "support/temp_dir.h"
+#include "text/encoding.h"
+#include "text/gbk_text.h"
+#include "watch/monitor_lock.h"
+
+namespace qw::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<BoardArticle> Articles(int from, int to) {
+  std::vector<BoardArticle> articles;
+  for (int id = to; id >= from; --id) articles.push_back({id, "Topic " + std::to_string(id)});
+  return articles;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+// A program directory with two categories: 论坛 holds A [3] (board 1) and B [5] (board 2), both ticked; 新闻
+// holds C [7] (board 3), unticked.
+class WatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDatabaseFile(Database());
+    SettingsFile(dir_ / "mavonet.ini").WriteSetting(CategoriesKey(), QW_GBK("<论坛><新闻>"));
+    Sql(boards_.SchemeInsert(3, 1, "A", 1, 0, true) + boards_.SchemeInsert(5, 1, "B", 2, 0, true) +
+        boards_.SchemeInsert(7, 2, "C", 3, 0, false));
+    boards_.SetArticles(1, Articles(1, 2));
+    boards_.SetArticles(2, Articles(1, 1));
+    boards_.SetArticles(3, Articles(1, 1));
+  }
+
+  std::filesystem::path Database() const { return dir_ / "mavo.sdb"; }
+
+  void Sql(const std::string& statements) {
+    Connection connection;
+    ASSERT_EQ(OpenDatabase(connection, Database()), OpenResult::Opened);
+    ASSERT_TRUE(Execute(connection, statements));
+  }
+
+  std::string Value(const std::string& query) {
+    Connection connection;
+    OpenDatabase(connection, Database());
+    return Query(connection, query).Cell(0, 0);
+  }
+
+  std::vector<std::string> Args(std::vector<std::string> more) const {
+    more.insert(more.begin(), {"--dir", dir_.path().string()});
+    return more;
+  }
+
+  TempDir dir_;
+  BoardServer boards_;
+};
+
+TEST_F(WatchTest, OnceStoresTheTickedSchemesAndSaysSoOnItsOutput) {
+  const ProgramRun run = RunProgram(QW_WATCH_BIN, Args({"--once"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Value("select count(*) from info where planid=3"), "2");
+  EXPECT_EQ(Value("select count(*) from info where planid=5"), "1");
+  EXPECT_EQ(Value("select count(*) from info where planid=7"), "0");
+  EXPECT_EQ(boards_.Requests(3), 0);
+  // Each line whole, after its time, in UTF-8; the round's end and its alert come last.
+  EXPECT_EQ(Count(run.out, "任务3已结束----"), 1) << run.out;
+  EXPECT_EQ(Count(run.out, "任务5已结束----"), 1) << run.out;
+  const std::size_t alert = run.out.rfind('\n', run.out.size() - 2);
+  const std::size_t end = run.out.rfind('\n', alert - 1);
+  EXPECT_EQ(run.out.find("本轮执行完毕！----", end), end + 21) << run.out;
+  EXPECT_EQ(run.out.find("发现有新内容，已发出提醒通知！----", alert), alert + 21) << run.out;
+  for (std::size_t start = 0; start < run.out.size(); start = run.out.find('\n', start) + 1) {
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(run.out[start])) && run.out[start + 19] == ' ')
+        << run.out.substr(start, 40);
+  }
+  // The health is kept for the next start.
+  EXPECT_EQ(Value("select count(*) from scheme_state"), "2");
+  // A second round finds nothing new.
+  ASSERT_EQ(RunProgram(QW_WATCH_BIN, Args({"--once", "--schemes", "all"})).status, 0);
+  EXPECT_EQ(Value("select count(*) from info"), "4");
+}
+
+TEST_F(WatchTest, OnceNamesTheSchemesThatFailed) {
+  boards_.SetStatus(2, 500);
+  const ProgramRun run = RunProgram(QW_WATCH_BIN, Args({"--once", "--schemes", "5,3"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("scheme 5 (B) failed: HTTP 500"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("scheme 3"), std::string::npos) << run.err;
+  EXPECT_EQ(Value("select count(*) from info where planid=3"), "2");
+}
+
+TEST_F(WatchTest, RefusesBadUsageAndWhatItCannotWatch) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::string elsewhere = (dir_ / "nowhere").string();
+  const std::vector<Case> cases = {
+      {"interval below ten", Args({"--interval", "9"}), "--interval takes"},
+      {"unknown option", Args({"--fast"}), "unknown argument --fast"},
+      {"scheme list", Args({"--schemes", "3,x"}), "--schemes takes"},
+      {"unknown scheme", Args({"--once", "--schemes", "3,8"}), "no scheme 8"},
+      {"no database", {"--dir", elsewhere, "--once"}, "no database at"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunProgram(QW_WATCH_BIN, c.args);
+    EXPECT_EQ(run.status, 2) << c.label;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << ": " << run.err;
+    EXPECT_EQ(run.out, "") << c.label;
+  }
+  // A database is never created where there was none.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
+  // Nothing ticked is nothing to watch.
+  Sql("update rule set isdo='0'");
+  const ProgramRun run = RunProgram(QW_WATCH_BIN, Args({"--once"}));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("执行队列为空！"), std::string::npos) << run.err;
+}
+
+// Three rounds over a board that grows, then a stop in the middle of storing: what was stored is whole and
+// the next run stores the rest, each article once.
+TEST_F(WatchTest, RoundsUntilStoppedMidRoundLeaveNothingHalfStored) {
+  ChildProgram watch(QW_WATCH_BIN, Args({"--interval", "10", "--schemes", "3"}));
+  const auto rounds = [](int n) {
+    return [n](const std::string& out) { return Count(out, "本轮执行完毕！") >= n; };
+  };
+  ASSERT_TRUE(watch.WaitForOutput(rounds(1), 30s)) << watch.Out() << watch.Err();
+  boards_.SetArticles(1, Articles(1, 4));
+  ASSERT_TRUE(watch.WaitForOutput(rounds(2), 30s)) << watch.Out() << watch.Err();
+  EXPECT_EQ(Value("select count(*) from info where planid=3"), "4");
+  boards_.SetArticles(1, Articles(1, 12));
+  // Each stored article is followed by a pause: the stop comes between two of them.
+  ASSERT_TRUE(
+      watch.WaitForOutput([](const std::string& out) { return Count(out, "insert into info") >= 5; }, 30s))
+      << watch.Out();
+  const auto signalled = std::chrono::steady_clock::now();
+  watch.Signal(SIGTERM);
+  const std::optional<int> status = watch.Wait(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << watch.Err();
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+  EXPECT_EQ(Count(watch.Out(), "本轮执行完毕！"), 2) << watch.Out();
+  const int stored = ToInteger(Value("select count(*) from info where planid=3"));
+  EXPECT_GT(stored, 4);
+  EXPECT_LT(stored, 12);
+  // The marker stays where the second round left it, and the check of the stopped round (the eight articles
+  // past the marker) is saved.
+  EXPECT_EQ(Value("select arttile from rule where id=3"), "Topic 4");
+  EXPECT_EQ(Value("select outcome from scheme_state where id=3").rfind(QW_GBK("匹配8条"), 0), 0u);
+
+  ASSERT_EQ(RunProgram(QW_WATCH_BIN, Args({"--once", "--schemes", "3"})).status, 0);
+  EXPECT_EQ(Value("select count(*) from info where planid=3"), "12");
+  EXPECT_EQ(Value("select count(distinct title) from info where planid=3"), "12");
+  EXPECT_EQ(Value("select arttile from rule where id=3"), "Topic 12");
+}
+
+TEST_F(WatchTest, OneMonitorPerDatabase) {
+  {
+    // The window monitoring this database.
+    MonitorLockAttempt window = TryMonitorLock(Database(), kWindowFrontEnd);
+    ASSERT_TRUE(window.lock.Held());
+    const ProgramRun refused = RunProgram(QW_WATCH_BIN, Args({"--once"}));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("monitored by the window (pid " + std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(boards_.Requests(1), 0);
+  }
+  ChildProgram first(QW_WATCH_BIN, Args({"--interval", "600"}));
+  ASSERT_TRUE(first.WaitForOutput(
+      [](const std::string& out) { return out.find("本轮执行完毕") != std::string::npos; }, 30s));
+  const ProgramRun second = RunProgram(QW_WATCH_BIN, Args({"--once"}));
+  EXPECT_EQ(second.status, 2);
+  EXPECT_NE(second.err.find("monitored by qw-watch (pid " + std::to_string(first.Pid()) + ")"),
+            std::string::npos)
+      << second.err;
+  const MonitorLockAttempt window = TryMonitorLock(Database(), kWindowFrontEnd);
+  ASSERT_TRUE(window.holder.has_value());
+  EXPECT_EQ(window.holder->pid, first.Pid());
+  EXPECT_EQ(window.holder->frontEnd, kWatchFrontEnd);
+
+  // Killed outright, it leaves no lock behind.
+  first.Signal(SIGKILL);
+  ASSERT_TRUE(first.Wait(10s).has_value());
+  EXPECT_TRUE(std::filesystem::exists(MonitorLockPath(Database())));
+  const ProgramRun after = RunProgram(QW_WATCH_BIN, Args({"--once"}));
+  EXPECT_EQ(after.status, 0) << after.err;
+  // Let go of, the lock leaves no file in the program directory.
+  EXPECT_FALSE(std::filesystem::exists(MonitorLockPath(Database())));
+}
+
+// A scheme fetched through the browser, on a machine with no screen: the helper beside qw-watch renders it.
+TEST(WatchRenderTest, ARenderedSchemeIsCollectedWithoutAScreen) {
+  if (std::string_view(QW_RENDER_BIN).empty())
+    GTEST_SKIP() << "the renderer helper is not built with the core alone";
+  ScriptBoardServer boards;
+  boards.SetArticles(1, Articles(1, 5));
+  TempDir dir;
+  CreateDatabaseFile(dir / "mavo.sdb");
+  SettingsFile(dir / "mavonet.ini").WriteSetting(CategoriesKey(), QW_GBK("<论坛>"));
+  {
+    Connection connection;
+    ASSERT_EQ(OpenDatabase(connection, dir / "mavo.sdb"), OpenResult::Opened);
+    ASSERT_TRUE(Execute(connection, boards.SchemeInsert(4, "R", 1, true)));
+  }
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const ProgramRun run =
+      RunProgram(QW_WATCH_BIN, {"--dir", dir.path().string(), "--once", "--schemes", "all"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  Connection connection;
+  ASSERT_EQ(OpenDatabase(connection, dir / "mavo.sdb"), OpenResult::Opened);
+  EXPECT_EQ(Query(connection, "select count(*) from info where planid=4").Cell(0, 0), "5") << run.out;
+  EXPECT_GE(boards.ShellRequests(1), 1);
+}
+
+}  // namespace
+}  // namespace qw::test

@@ -101,6 +101,36 @@ void BM_BareMatchAll(benchmark::State& state) {
 }
 BENCHMARK(BM_BareMatchAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A hostile page of 600 KB: a list of ten links with a script between its rows whose text is "<a " over and
+// over, never closed, so that every expression for the list backtracks over the whole script. The proposal's
+// one budget for all its searches gives the list up (goal: 2 s at most).
+std::string BacktrackingPage(std::size_t bytes) {
+  std::string page = "<html><body><ul class=\"list\">";
+  const std::string title = Utf8ToGbk("关于本周版聚的时间和地点的讨论");
+  for (int i = 10; i >= 1; --i) {
+    page += "<li><a href=\"/n/" + std::to_string(i) + ".html\">" + title + std::to_string(i) + "</a></li>";
+    if (i == 5) {
+      page += "<script>var s='";
+      while (page.size() + 200 < bytes) page += "<a ";
+      page += "';</script>";
+    }
+  }
+  return page + "</ul></body></html>";
+}
+
+void BM_ProposeHostile(benchmark::State& state) {
+  static const std::string page = BacktrackingPage(600'000);
+  qw::propose::Proposals p;
+  for (auto _ : state) {
+    p = qw::propose::ProposeSchemes(page, "http://x.example/");
+    benchmark::DoNotOptimize(p.outcome);
+  }
+  state.counters["states"] = static_cast<double>(p.statesUsed);
+  state.counters["outcome"] = static_cast<double>(p.outcome);
+  state.SetLabel(std::to_string(page.size() / 1024) + " KiB");
+}
+BENCHMARK(BM_ProposeHostile)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -79,8 +79,13 @@ const std::string& GroupRef(const Hit& hit, int k) {
 }
 
 // The first maxHits matches, as MatchAll describes them.
-std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, std::size_t maxHits) {
+std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, std::size_t maxHits,
+                           MatchBudget* shared = nullptr) {
   std::vector<Hit> hits;
+  if (shared != nullptr && shared->states <= 0) {
+    shared->spent = true;
+    return hits;
+  }
   if (region.empty()) return hits;
   const std::optional<boost::regex> re = Compile(pattern);
   if (!re) return hits;
@@ -94,8 +99,15 @@ std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, st
   Iter from = begin;
   boost::match_flag_type flags = boost::match_default | boost::match_single_line;
   std::ptrdiff_t budget = kBaseStateBudget + kStatesPerByte * static_cast<std::ptrdiff_t>(region.size());
+  if (shared != nullptr) budget = std::min(budget, shared->states);
+  const std::ptrdiff_t granted = budget;
   Results m;
-  while (hits.size() < maxHits && budget > 0) {
+  bool cut = false;
+  while (hits.size() < maxHits) {
+    if (budget <= 0) {
+      cut = true;
+      break;
+    }
     Matcher matcher(from, end, m, *re, flags, begin);
     std::ptrdiff_t& limit = matcher.*MemberOf(StateLimitMember{});
     limit = std::min(limit, budget);
@@ -104,6 +116,8 @@ std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, st
       found = matcher.find();
     } catch (const std::exception&) {
       // Complexity, stack or memory limits: keep what was found before.
+      budget = 0;
+      cut = true;
       break;
     }
     budget -= matcher.*MemberOf(StateCountMember{});
@@ -126,6 +140,10 @@ std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, st
     from = m[0].second;
     flags |= boost::match_prev_avail;
   }
+  if (shared != nullptr) {
+    shared->states -= granted - std::max<std::ptrdiff_t>(budget, 0);
+    if (cut) shared->spent = true;
+  }
   return hits;
 }
 
@@ -133,6 +151,10 @@ std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, st
 
 std::vector<Hit> MatchAll(std::string_view pattern, std::string_view region) {
   return MatchUpTo(pattern, region, kMaxHits);
+}
+
+std::vector<Hit> MatchAll(std::string_view pattern, std::string_view region, MatchBudget& budget) {
+  return MatchUpTo(pattern, region, kMaxHits, &budget);
 }
 
 bool MatchesAny(std::string_view pattern, std::string_view region) {

@@ -1,6 +1,7 @@
 #pragma once
 // From a page text and a scheme's expression to hits, and from a hit to its texts and article address.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,16 @@ std::string FlattenLines(std::string_view text, SimdLevel level);
 // ends) in order. A pattern that does not compile, or whose matching exceeds the engine's limits, gives no
 // hits (or the hits found before that point). A zero-length hit ends the search.
 std::vector<Hit> MatchAll(std::string_view pattern, std::string_view region);
+// A budget of the engine's states shared by many searches: work that runs many expressions over one page
+// (a proposal tries hundreds) is bounded as a whole, not search by search.
+struct MatchBudget {
+  std::ptrdiff_t states = 0;
+  // A search stopped because the budget ran out (its hits are then incomplete).
+  bool spent = false;
+};
+// MatchAll within what is left of budget, which it lowers by what the search used. Once the budget has run
+// out every call finds nothing.
+std::vector<Hit> MatchAll(std::string_view pattern, std::string_view region, MatchBudget& budget);
 // Whether MatchAll would find at least one hit; stops at the first.
 bool MatchesAny(std::string_view pattern, std::string_view region);
 

@@ -66,6 +66,9 @@ struct FetchReply {
   std::optional<std::string> responseHeaders;
   std::optional<std::string> returnedCookies;
   FetchOutcome outcome;
+  // The address of the last request made, after every redirect followed: where the body's relative links
+  // point from.
+  std::string finalUrl;
 };
 
 // The header block FetchPage sends after the User-Agent line, in order, and the agent it chose.

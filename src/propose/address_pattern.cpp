@@ -188,9 +188,50 @@ std::vector<AddressPart> AddressShape(const std::vector<std::string_view>& addre
 }
 
 std::string DecodeAmpersands(std::string_view text) {
-  std::string out = ReplaceAll(text, "&amp;", "&", false);
-  out = ReplaceAll(out, "&#38;", "&", true);
-  return ReplaceAll(out, "&#x26;", "&", false);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    if (rest.size() >= 5 && (rest[1] | 0x20) == 'a' && (rest[2] | 0x20) == 'm' && (rest[3] | 0x20) == 'p' &&
+        rest[4] == ';') {
+      out += '&';
+      i += 4;
+      continue;
+    }
+    // A numeric reference ("&#038;", "&#x3D;"): a browser reads the character it names. Only characters an
+    // address writes as they are (printable ASCII) are read; any other reference stays as written.
+    if (rest.size() < 4 || rest[1] != '#') {
+      out += '&';
+      continue;
+    }
+    const bool hex = (rest[2] | 0x20) == 'x';
+    std::size_t k = hex ? 3 : 2;
+    unsigned value = 0;
+    std::size_t digits = 0;
+    for (; k < rest.size() && digits < 8; ++k, ++digits) {
+      const char c = rest[k];
+      unsigned d = 0;
+      if (c >= '0' && c <= '9') {
+        d = static_cast<unsigned>(c - '0');
+      } else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+        d = static_cast<unsigned>((c | 0x20) - 'a' + 10);
+      } else {
+        break;
+      }
+      value = value * (hex ? 16 : 10) + d;
+    }
+    if (digits == 0 || k >= rest.size() || rest[k] != ';' || value < 0x21 || value > 0x7E) {
+      out += '&';
+      continue;
+    }
+    out += static_cast<char>(value);
+    i += k;
+  }
+  return out;
 }
 
 int ArticleIdPart(const std::vector<AddressPart>& parts) {

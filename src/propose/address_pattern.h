@@ -23,7 +23,8 @@ struct AddressPart {
 // next article's address will not.
 std::vector<AddressPart> AddressShape(const std::vector<std::string_view>& addresses);
 
-// The address text with "&amp;" (and its numeric forms) written as "&", as a browser reads it.
+// The address text with "&amp;" written as "&" and every numeric reference to a printable ASCII character
+// ("&#038;", "&#x3D;") as that character, as a browser reads it.
 std::string DecodeAmpersands(std::string_view text);
 
 // The index of the varying number that names each article, if there is one: distinct in every address and

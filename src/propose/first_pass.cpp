@@ -8,12 +8,15 @@
 
 namespace qw::propose {
 
-std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std::string_view page) {
+std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std::string_view page,
+                                               MatchBudget* budget) {
   std::vector<ProposedArticle> articles;
   // A new scheme has no last-article marker, so the markers stand as they are.
   const std::string region = CutRegion(page, scheme.before, scheme.after);
   if (region.empty()) return articles;
-  const std::vector<Hit> hits = MatchAll(scheme.regular, region);
+  const std::vector<Hit> hits =
+      budget != nullptr ? MatchAll(scheme.regular, region, *budget) : MatchAll(scheme.regular, region);
+  if (budget != nullptr && budget->spent) return articles;
   const std::vector<std::string> placeholders = TemplatePlaceholders(scheme.buquan);
   const int titleGroup = ToInteger(scheme.tindex);
   const int idGroup = ToInteger(scheme.uindex);

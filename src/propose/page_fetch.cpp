@@ -1,8 +1,11 @@
 #include "propose/page_fetch.h"
 
+#include <string>
+
 #include "extract/collect_scheme.h"
 #include "extract/pipeline.h"
 #include "fetch/redirect.h"
+#include "text/encoding.h"
 #include "text/gbk_text.h"
 
 namespace qw::propose {
@@ -71,6 +74,11 @@ FetchedProposalPage FetchProposalPage(std::string_view url, std::string cookie, 
   FetchedProposalPage page;
   page.code = PageCode(body, reply.responseHeaders.value_or(std::string()));
   page.text = FlattenLines(DecodePageText(std::move(body), page.code));
+  page.address = std::move(reply.finalUrl);
+  page.error = std::move(reply.outcome.error);
+  if (page.error.empty() && page.text.empty() && reply.outcome.status != 0) {
+    page.error = QW_GBK("服务器返回 ") + std::to_string(reply.outcome.status) + QW_GBK("，页面为空");
+  }
   return page;
 }
 

@@ -20,6 +20,11 @@ std::string DeclaredPageCode(std::string_view body, std::string_view responseHea
 struct FetchedProposalPage {
   std::string text;  // GBK, flattened as the pass flattens it; empty when nothing was received
   std::string code;  // the encoding it was read in
+  // Where the page was read from, after the redirects followed: its relative links point from here. Empty
+  // where the page came through the browser.
+  std::string address{};
+  // Why nothing was received (the fetcher's reason, or the status of an answer without a body); GBK.
+  std::string error{};
   // Why the browser gave no page ("浏览器渲染失败：…"), or that it gave what it had at its deadline; GBK.
   std::string failure{};
   std::string note{};

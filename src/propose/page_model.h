@@ -62,10 +62,15 @@ struct PageModel {
   std::string_view StartTag(const Element& e) const { return Bytes(e.start, e.startTagEnd); }
 };
 
-enum class ParseOutcome { kParsed, kTooDeep };
+enum class ParseOutcome { kParsed, kTooDeep, kTooLarge };
 
 // Parses a GBK page (as the monitoring pass sees it). A page whose elements would nest deeper than a browser
-// could lay out gives kTooDeep and an empty model: the parser's time grows with the square of the depth.
+// could lay out gives kTooDeep and an empty model: the parser's time grows with the square of the depth. A
+// page whose tree would outgrow the parser's memory budget gives kTooLarge and an empty model: formatting
+// elements left open are copied into every later block, so a few KB of markup can ask for gigabytes.
 ParseOutcome ParsePage(std::string_view gbkPage, PageModel& model);
+
+// The parser's memory budget for a page of this many bytes: what its tree may hold at once.
+std::size_t ParserMemoryBudget(std::size_t pageBytes);
 
 }  // namespace qw::propose

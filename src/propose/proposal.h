@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/pipeline.h"
+
 namespace qw::propose {
 
 // All texts GBK.
@@ -32,6 +34,8 @@ struct ProposedScheme {
 // What the first monitoring pass of the scheme would store from this page, in page order: the region cut,
 // every hit of the expression, the template filled, and in 比较文章ID only the hits with an id above 0. A
 // hit whose title and address an earlier hit had is stored once. The same steps and functions as the pass.
-std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std::string_view page);
+// With a budget, the matching is charged to it; a search that runs it out gives no articles.
+std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std::string_view page,
+                                               MatchBudget* budget = nullptr);
 
 }  // namespace qw::propose

@@ -1,7 +1,11 @@
 #include "propose/propose.h"
 
+#include <new>
 #include <set>
+#include <stdexcept>
 
+#include "fetch/redirect.h"
+#include "propose/address_pattern.h"
 #include "propose/link_groups.h"
 #include "propose/page_model.h"
 #include "propose/scheme_builder.h"
@@ -12,24 +16,49 @@ namespace {
 // Lists looked at closely: building a scheme runs the pass's steps over the page a few times per list.
 constexpr std::size_t kListsTried = 12;
 
-}  // namespace
+// The address relative links resolve against: the first <base> with an href, itself resolved against the
+// page's address; the page's address where there is none, or where it names no http or https address.
+std::string LinkBase(const PageModel& model, std::string_view address) {
+  if (address.empty()) return {};
+  for (const Element& e : model.elements) {
+    if (e.tag != "base") continue;
+    const Attribute* href = e.Find("href");
+    if (href == nullptr || !href->hasValue) continue;
+    const std::string_view value = TrimSpace(model.Value(*href));
+    if (value.empty()) break;
+    std::string resolved = ResolveRedirect(address, DecodeAmpersands(value));
+    return resolved.empty() ? std::string(address) : resolved;
+  }
+  return std::string(address);
+}
 
-Proposals ProposeSchemes(std::string_view page, std::string_view address) {
+Proposals Propose(std::string_view page, std::string_view address) {
   Proposals result;
   if (page.empty()) {
     result.outcome = Proposals::kEmptyPage;
     return result;
   }
   PageModel model;
-  if (ParsePage(page, model) == ParseOutcome::kTooDeep) {
-    result.outcome = Proposals::kTooDeep;
-    return result;
+  switch (ParsePage(page, model)) {
+    case ParseOutcome::kTooDeep:
+      result.outcome = Proposals::kTooDeep;
+      return result;
+    case ParseOutcome::kTooLarge:
+      result.outcome = Proposals::kTooLarge;
+      return result;
+    case ParseOutcome::kParsed:
+      break;
   }
-  const std::vector<Link> links = PageLinks(model, address);
+  // Links are made whole as a browser makes them: against the page's <base href> where it names one.
+  const std::string base = LinkBase(model, address);
+  const std::vector<Link> links = PageLinks(model, base);
   const std::vector<LinkGroup> groups = RepeatedLinkGroups(model, links, address, kListsTried);
   std::set<std::vector<std::string>> offered;
+  MatchBudget budget{kProposalStates};
   for (const LinkGroup& group : groups) {
-    std::optional<ProposedScheme> scheme = BuildScheme(model, group, address);
+    std::optional<ProposedScheme> scheme = BuildScheme(model, group, base, budget);
+    result.statesUsed = kProposalStates - budget.states;
+    if (budget.spent) break;  // the lists after this one are not looked at either
     if (!scheme) continue;
     // Two lists can give the same articles (a list and the same list less its pinned rows): offer them once.
     std::vector<std::string> urls;
@@ -38,8 +67,26 @@ Proposals ProposeSchemes(std::string_view page, std::string_view address) {
     result.candidates.push_back(std::move(*scheme));
     if (result.candidates.size() == kMostProposals) break;
   }
-  result.outcome = result.candidates.empty() ? Proposals::kNothingRepeats : Proposals::kFound;
+  if (!result.candidates.empty()) {
+    result.outcome = Proposals::kFound;
+  } else {
+    result.outcome = budget.spent ? Proposals::kTooLarge : Proposals::kNothingRepeats;
+  }
   return result;
+}
+
+}  // namespace
+
+Proposals ProposeSchemes(std::string_view page, std::string_view address) {
+  // A page is hostile input: whatever it asks of memory ends this proposal, never the program.
+  try {
+    return Propose(page, address);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  Proposals refused;
+  refused.outcome = Proposals::kTooLarge;
+  return refused;
 }
 
 }  // namespace qw::propose

@@ -2,6 +2,7 @@
 // Proposing schemes for a list page: the page's repeated article links found with an HTML5 parser, and for
 // the best lists a scheme that the monitoring pass would run to store exactly those articles.
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +18,17 @@ struct Proposals {
     kEmptyPage,       // nothing to look at (a fetch that failed gives an empty page)
     kNothingRepeats,  // no list of article links repeats on the page
     kTooDeep,         // elements nested beyond anything a browser lays out
+    kTooLarge,        // the page's tree, or the work on it, would pass the proposal's bounds
   };
   Outcome outcome = kNothingRepeats;
   std::vector<ProposedScheme> candidates;
+  // The expression engine's states the proposal used, out of kProposalStates.
+  std::ptrdiff_t statesUsed = 0;
 };
+
+// The engine's states one proposal may use over all its searches: a page whose expressions backtrack without
+// end is given up within about a second. Ordinary pages, a 5 MiB one included, use a fraction of it.
+inline constexpr std::ptrdiff_t kProposalStates = 150'000'000;
 
 // page: GBK text as the monitoring pass sees it (converted and flattened); address: where the page lives,
 // against which relative links are made whole (empty keeps them as the page writes them).

@@ -466,7 +466,8 @@ std::vector<std::string> SharedAttributes(const PageModel& model, const std::vec
 
 }  // namespace
 
-std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole, std::string_view address) {
+std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole,
+                                          std::string_view address, MatchBudget& budget) {
   const std::size_t pinned = PinnedRows(model, whole);
   std::vector<Link> links(whole.links.begin() + static_cast<std::ptrdiff_t>(pinned), whole.links.end());
   if (links.size() < 3) return std::nullopt;
@@ -500,7 +501,9 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       if (!x) continue;
       // Every region the markers may give holds the list itself: an expression with more hits there than the
       // list has articles fits none of them.
-      if (MatchAll(x->regular, listBytes).size() > expected.size()) continue;
+      const std::size_t hits = MatchAll(x->regular, listBytes, budget).size();
+      if (budget.spent) return std::nullopt;
+      if (hits > expected.size()) continue;
       for (const MarkerChoice& marker : markers) {
         ProposedScheme scheme;
         scheme.before = marker.before;
@@ -510,7 +513,8 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         scheme.tindex = std::to_string(x->titleGroup);
         scheme.type = mode;
         scheme.uindex = mode == kRisingId ? std::to_string(x->idGroup) : std::string();
-        scheme.articles = FirstPassArticles(scheme, model.page);
+        scheme.articles = FirstPassArticles(scheme, model.page, &budget);
+        if (budget.spent) return std::nullopt;
         if (scheme.articles.size() != expected.size()) continue;
         bool same = true;
         for (std::size_t i = 0; i < expected.size() && same; ++i) {

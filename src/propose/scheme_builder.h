@@ -6,12 +6,15 @@
 #include <optional>
 #include <string_view>
 
+#include "extract/pipeline.h"
 #include "propose/link_groups.h"
 #include "propose/page_model.h"
 #include "propose/proposal.h"
 
 namespace qw::propose {
 
-std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& group, std::string_view address);
+// Every search it runs is charged to budget; a list whose search runs it out is given up.
+std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& group,
+                                          std::string_view address, MatchBudget& budget);
 
 }  // namespace qw::propose

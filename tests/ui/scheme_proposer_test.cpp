@@ -72,6 +72,9 @@ class Fixture {
   explicit Fixture(std::string categories = "<论坛>")
       : server_([this](const ReceivedRequest& request) {
           if (request.raw.find("GET /plain.html") == 0) return MakeResponse(200, PlainPage());
+          // A board reached through a redirect: its relative links point from where it was read.
+          if (request.raw.find("GET /moved ") == 0)
+            return MakeResponse(301, "", "Location: /sub/forum-2-1.html");
           return MakeResponse(200, page_);
         }) {
     page_ = BoardPage(6);
@@ -170,9 +173,27 @@ class SchemeProposerTest : public QObject {
     emit candidates.activated(0);
     QCOMPARE(f.Find<QComboBox>("正则框").currentText(), best);
 
-    // A changed address must pass a test again before it is saved.
+    // A changed address must pass a test again before it is saved, and the old page's proposals go.
     f.Find<QLineEdit>("编辑框_网址").setText(QString::fromStdString(f.Url("/forum-3-1.html")));
     QVERIFY(!save.isEnabled());
+    QCOMPARE(candidates.count(), 0);
+    QVERIFY(!candidates.isEnabled());
+
+    // So do they when a scheme is loaded or the editor reset, whatever its address.
+    f.Identify(f.Url());
+    QVERIFY(candidates.count() >= 2);
+    f.window->Editor().LoadSchemeIntoEditor(ui::LoadMode::New, ui::SchemeCells{});
+    QCOMPARE(candidates.count(), 0);
+    QVERIFY(!candidates.isEnabled());
+  }
+
+  void relativeLinksPointFromWhereThePageWasRead() {
+    Fixture f;
+    f.Open();
+    f.Identify(f.Url("/moved"));
+    QVERIFY2(f.LastMessage().startsWith(QStringLiteral("自动识别成功：取到　6条文章！")),
+             qPrintable(f.LastMessage()));
+    QCOMPARE(f.Find<QLineEdit>("补全框").text(), QString::fromStdString(f.Url("/sub/thread-[1]-1-1.html")));
   }
 
   void nothingRepeatsLeavesTheFields() {
@@ -223,17 +244,22 @@ class SchemeProposerTest : public QObject {
     QVERIFY2(shown.startsWith(QStringLiteral("浏览器渲染失败：找不到渲染程序 ")), qPrintable(shown));
   }
 
-  void deadServerSaysSoAsTheTesterDoes() {
+  void deadServerSaysTheFetchFailed() {
     HttpTestServer silent(HttpTestServer::NeverAnswer());
     Fixture f;
     f.Open();
+    f.Identify(f.Url());
+    QCOMPARE(f.Find<QTreeWidget>("测试列表框").topLevelItemCount(), 6);
     f.harness->messages.clear();
     f.Identify(silent.Url("/list"));
-    QCOMPARE(f.Find<QPlainTextEdit>("测试编辑框").toPlainText(),
-             QStringLiteral("出错！截取源码为空，请检查方案的采集区域！"));
+    // The fetch's own reason, not the capture region; no hits or proposals of the page before.
+    const QString shown = f.Find<QPlainTextEdit>("测试编辑框").toPlainText();
+    QVERIFY2(shown.startsWith(QStringLiteral("自动识别失败：网页获取失败（")), qPrintable(shown));
+    QCOMPARE(f.Find<QTreeWidget>("测试列表框").topLevelItemCount(), 0);
     QVERIFY(f.harness->messages.empty());
     QVERIFY(!f.Find<QPushButton>("按钮_保存配置").isEnabled());
     QVERIFY(!f.Find<QComboBox>("候选框").isEnabled());
+    QCOMPARE(f.Find<QComboBox>("候选框").count(), 0);
   }
 
   void firstSchemeReachesTheTreeAndItsFirstPass() {

@@ -104,6 +104,11 @@ void RuleTester::Test() {
   ShowResult(result);
 }
 
+void RuleTester::ClearHits() {
+  controls_.results->clear();
+  controls_.results->setColumnCount(0);
+}
+
 void RuleTester::ShowResult(const RuleTestResult& result, bool announce) {
   if (!result.failure.empty()) {
     // The browser gave no page: its reason, not the capture region, is what to look at.

@@ -59,6 +59,8 @@ class RuleTester final : public QObject {
   // none), every hit in the list, the editor unlocked where there is a hit. With announce, the message a
   // test ends with.
   void ShowResult(const RuleTestResult& result, bool announce = true);
+  // Empties the hit list.
+  void ClearHits();
 
  private:
   void Test();

@@ -376,8 +376,9 @@ void SchemeEditor::LoadSchemeIntoEditor(LoadMode mode, const SchemeCells& row) {
       mode == LoadMode::New ? SchemeOptions{} : ReadSchemeOptions(options_, ToInteger(CellOf(row, kRuleId)));
   keywords_->SetLists(KeywordListsOf(loadedOptions_));
   render_->setChecked(RendersPage(loadedOptions_));
-  // A loaded address has not passed a test in this form yet.
+  // A loaded address has not passed a test in this form yet, and proposals made before belong to no scheme.
   save_->setEnabled(false);
+  proposer_->Forget();
   if (mode == LoadMode::Edit) return;
 
   schemeId_->setText(QStringLiteral("0"));

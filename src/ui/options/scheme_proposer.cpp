@@ -47,6 +47,16 @@ SchemeProposer::SchemeProposer(ProposerControls controls, RuleTester& tester, Fe
   candidates_->setPlaceholderText(QStringLiteral("自动识别的候选方案"));
   connect(button_, &QPushButton::clicked, this, &SchemeProposer::Run);
   connect(candidates_, &QComboBox::activated, this, &SchemeProposer::Pick);
+  // Proposals belong to the page they were made from: another address makes them stale.
+  connect(controls_.url, &QLineEdit::textChanged, this, &SchemeProposer::Forget);
+}
+
+void SchemeProposer::Forget() {
+  candidates_->clear();
+  candidates_->setEnabled(false);
+  proposals_ = {};
+  page_.clear();
+  code_.clear();
 }
 
 void SchemeProposer::Run() {
@@ -65,27 +75,48 @@ void SchemeProposer::Run() {
   // A page built by scripts is proposed for as the browser leaves it, in the encoding the scheme reads it in.
   const bool render = controls_.render->isChecked();
   const std::string code = controls_.gbk->isChecked() ? "1" : "0";
+  // Whatever this run finds, the proposals of an earlier one no longer stand.
+  Forget();
   propose::FetchedProposalPage page;
   propose::Proposals proposals;
+  bool refused = false;
   const bool finished = tester_.RunBlocking([&](std::stop_token stop) {
-    page = render ? propose::RenderProposalPage(url, cookie, ua, code, render_, stop)
-                  : propose::FetchProposalPage(url, cookie, ua, limits_, stop);
-    if (!stop.stop_requested()) proposals = propose::ProposeSchemes(page.text, url);
+    // A page is hostile input: nothing it asks of the proposal may end the program from this thread.
+    try {
+      page = render ? propose::RenderProposalPage(url, cookie, ua, code, render_, stop)
+                    : propose::FetchProposalPage(url, cookie, ua, limits_, stop);
+      // Relative links point from where the page was read, after its redirects.
+      if (!stop.stop_requested())
+        proposals = propose::ProposeSchemes(page.text, page.address.empty() ? url : page.address);
+    } catch (...) {
+      refused = true;
+    }
   });
   if (!finished) return;
-  if (page.text.empty()) {
-    // As the rule tester tells a page that did not come, with the browser's reason when there is one.
+  if (!refused && page.text.empty()) {
+    // The page did not come: its reason, and no hits of an earlier page left standing.
+    tester_.ClearHits();
     RuleTestResult nothing;
-    nothing.failure = page.failure;
+    nothing.failure = !page.failure.empty()
+                          ? page.failure
+                          : ToGbk(QStringLiteral("自动识别失败：网页获取失败")) +
+                                (page.error.empty() ? std::string()
+                                                    : ToGbk(QStringLiteral("（")) + page.error +
+                                                          ToGbk(QStringLiteral("）")));
     tester_.ShowResult(nothing);
     return;
   }
+  if (refused) proposals.outcome = propose::Proposals::kTooLarge;
   switch (proposals.outcome) {
     case propose::Proposals::kFound:
       break;
     case propose::Proposals::kTooDeep:
       ShowMessage(window_->window(),
                   QStringLiteral("页面的标签嵌套过深，无法自动识别。请手动填写采集区域和正则匹配。"));
+      return;
+    case propose::Proposals::kTooLarge:
+      ShowMessage(window_->window(),
+                  QStringLiteral("页面过于复杂，自动识别已放弃。请手动填写采集区域和正则匹配。"));
       return;
     default:
       ShowMessage(window_->window(), QStringLiteral("页面中没有找到重复出现的文章链接，无法自动识别。"

@@ -54,6 +54,9 @@ class SchemeProposer final : public QObject {
   void Run();
   // Fills the editor with proposal i and shows its hits.
   void Pick(int i);
+  // Drops the proposals and empties the drop-down: a failed run, another address, a scheme loaded or the
+  // editor reset leave none that could be picked.
+  void Forget();
 
  private:
   void Fill(const propose::ProposedScheme& scheme);

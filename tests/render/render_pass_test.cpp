@@ -1,8 +1,12 @@
 // Schemes fetched through the browser in a real monitoring pass: the real helper renders local pages whose
 // lists are built by scripts, and the pass judges and stores them as it does fetched pages.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -303,6 +307,54 @@ TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndTheHelperRendersThe
   const RenderedPage next = session.Render(Job(2), {});
   EXPECT_NE(next.html.find("<a href=\"thread-1-1-1.html\">T1</a>"), std::string::npos) << next.html;
   EXPECT_EQ(session.Counts().helpersStarted, 1);
+}
+
+// A loopback port nothing listens on at the moment.
+int FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+bool Listening(int port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(s);
+  return connected;
+}
+
+TEST_F(RendererTest, TheEngineTakesNoDebuggingPortAndNoSwitchesFromTheEnvironment) {
+  boards_.SetArticles(1, Articles(2));
+  const int byVariable = FreePort();
+  const int bySwitch = FreePort();
+  struct Environment {
+    Environment(int byVariable, int bySwitch) {
+      ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", ("127.0.0.1:" + std::to_string(byVariable)).c_str(), 1);
+      ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", ("--remote-debugging-port=" + std::to_string(bySwitch)).c_str(),
+               1);
+    }
+    ~Environment() {
+      ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+      ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    }
+  } environment(byVariable, bySwitch);
+  RenderSession session(settings_);
+  const RenderedPage page = session.Render(Job(1), {});
+  EXPECT_NE(page.html.find("<a href=\"thread-2-1-1.html\">T2</a>"), std::string::npos) << page.html;
+  // The engine is still running: a debugging server would be listening now.
+  ASSERT_EQ(test::ChildrenNamed(kHelperName).size(), 1u);
+  EXPECT_FALSE(Listening(byVariable));
+  EXPECT_FALSE(Listening(bySwitch));
 }
 
 }  // namespace

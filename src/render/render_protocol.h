@@ -56,7 +56,8 @@ struct RenderAnswer {
 std::string EncodeRenderJob(const RenderJob& job);
 std::string EncodeRenderAnswer(const RenderAnswer& answer);
 
-// Nothing for a line that is not a job (or an answer) as written above.
+// Nothing for a line that is not a job (or an answer) as written above: one flat object, no space around it,
+// at most a few dozen members. A line of any other shape is refused before it is parsed.
 std::optional<RenderJob> DecodeRenderJob(std::string_view line);
 std::optional<RenderAnswer> DecodeRenderAnswer(std::string_view line);
 

@@ -95,7 +95,9 @@ const char* const kActivityScript = R"js(
 )js";
 
 const char* const kActivityQuery = "window.__quillwatchActivity ? window.__quillwatchActivity() : null";
-const char* const kDocumentQuery = "document.documentElement ? document.documentElement.outerHTML : ''";
+// The address of the document shown and the document: about:blank until the site's first answer arrives.
+const char* const kDocumentQuery =
+    "[String(location.href), document.documentElement ? document.documentElement.outerHTML : '']";
 
 // A page that no one looks at: its dialogs answer at once and its console goes nowhere.
 class QuietPage final : public QWebEnginePage {
@@ -327,11 +329,20 @@ void PageRender::Snapshot(bool final) {
   page_->runJavaScript(QString::fromLatin1(kDocumentQuery), QWebEngineScript::ApplicationWorld,
                        [this, final, guard = QPointer<PageRender>(this)](const QVariant& result) {
                          if (guard.isNull() || done_) return;
+                         const QVariantList values = result.toList();
+                         const QString address = values.size() == 2 ? values[0].toString() : QString();
+                         const QString document = values.size() == 2 ? values[1].toString() : QString();
                          if (!final) {
-                           if (!loadedDocument_) loadedDocument_ = result.toString();
+                           if (!loadedDocument_) loadedDocument_ = document;
                            return;
                          }
-                         Finish(result.toString());
+                         if (deadlineHit_ && status_ == 0 && address == QLatin1String("about:blank")) {
+                           // Nothing of the site's arrived: an empty page would pass for a list with
+                           // nothing in it.
+                           Finish(std::nullopt, QStringLiteral("页面在期限内没有送达"));
+                           return;
+                         }
+                         Finish(document);
                        });
 }
 

@@ -23,6 +23,7 @@
 #include "storage/database.h"
 #include "storage/database_busy.h"
 #include "storage/scheme_cache.h"
+#include "support/http_test_server.h"
 #include "support/processes.h"
 #include "support/script_board_server.h"
 #include "support/starter_schema.h"
@@ -306,6 +307,21 @@ TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndTheHelperRendersThe
   EXPECT_EQ(killed.failure, Utf8ToGbk("页面的渲染进程被终止了"));
   const RenderedPage next = session.Render(Job(2), {});
   EXPECT_NE(next.html.find("<a href=\"thread-1-1-1.html\">T1</a>"), std::string::npos) << next.html;
+  EXPECT_EQ(session.Counts().helpersStarted, 1);
+}
+
+TEST_F(RendererTest, ASiteThatSendsNothingByTheDeadlineIsAFailureNotAnEmptyPage) {
+  test::HttpTestServer silent(test::HttpTestServer::NeverAnswer());
+  settings_.pageDeadline = milliseconds(1500);
+  RenderSession session(settings_);
+  RenderJob job;
+  job.url = silent.Url("/");
+  const RenderedPage page = session.Render(job, {});
+  EXPECT_EQ(GbkToUtf8(page.failure), "页面在期限内没有送达");
+  EXPECT_EQ(page.html, "");
+  // The helper is sound and stays for the next page.
+  boards_.SetArticles(1, Articles(1));
+  EXPECT_NE(session.Render(Job(1), {}).html.find("T1</a>"), std::string::npos);
   EXPECT_EQ(session.Counts().helpersStarted, 1);
 }
 

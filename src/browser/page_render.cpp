@@ -262,23 +262,33 @@ void PageRender::CookieSet(const QNetworkCookie& cookie, bool removed) {
 
 void PageRender::LoadingChanged(const QWebEngineLoadingInfo& info) {
   if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+    ++loadsUnderWay_;
     loaded_ = false;
     return;
   }
-  if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+  loadsUnderWay_ = std::max(0, loadsUnderWay_ - 1);
+  // A load that ended without a document of its own: stopped, or aborted (-3) because it was replaced by
+  // another, became a download or went to a link for another program (mailto:, weixin://). The page shows
+  // the document it had; once no other load is under way, that one has loaded.
+  const bool noNewDocument =
+      info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ||
+      (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+       info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() == -3);
+  if (noNewDocument) {
+    if (!documentLoaded_ || loadsUnderWay_ > 0) return;
+  } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
       // An error status with a page of its own: the page is used, as a fetched one would be.
       status_ = info.errorCode();
     } else if (info.errorDomain() != QWebEngineLoadingInfo::NoErrorDomain) {
-      if (info.errorCode() == -3) return;  // a load replaced by another (a script's navigation)
       Finish(std::nullopt, QStringLiteral("页面打不开：") + info.errorString());
       return;
     }
   } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && status_ == 0) {
     status_ = 200;
   }
-  if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) return;
   loaded_ = true;
+  documentLoaded_ = true;
   sinceLoad_.restart();
   // What the page shows once loaded is kept, in case its scripts never yield again.
   Snapshot(false);

@@ -325,6 +325,37 @@ TEST_F(RendererTest, ASiteThatSendsNothingByTheDeadlineIsAFailureNotAnEmptyPage)
   EXPECT_EQ(session.Counts().helpersStarted, 1);
 }
 
+// A page whose script sends the browser to something that is no page: a download, or a link for another
+// program. The navigation ends without a new document, and the page still shown has settled.
+TEST_F(RendererTest, ANavigationThatBringsNoNewDocumentLeavesThePageShownSettled) {
+  test::HttpTestServer site([](const test::ReceivedRequest& request) {
+    if (request.raw.starts_with("GET /file.zip ")) {
+      return test::MakeResponse(200, std::string(100, 'z'),
+                                "Content-Type: application/octet-stream\r\n"
+                                "Content-Disposition: attachment; filename=file.zip\r\n");
+    }
+    // "/go?TARGET": the list, then the script goes to TARGET.
+    const std::size_t from = request.raw.find('?') + 1;
+    const std::string target = request.raw.substr(from, request.raw.find(' ', from) - from);
+    return test::MakeResponse(200,
+                              "<html><body><ul><li>T1</li></ul><script>setTimeout(function () {"
+                              " location.href = '" +
+                                  target + "'; }, 100);</script></body></html>",
+                              "Content-Type: text/html\r\n");
+  });
+  settings_.pageDeadline = seconds(5);
+  RenderSession session(settings_);
+  for (const char* target : {"/file.zip", "mailto:a@example.com", "magnet:?xt=urn:btih:0",
+                             "weixin://dl/business", "baiduboxapp://v1/x"}) {
+    RenderJob job;
+    job.url = site.Url(std::string("/go?") + target);
+    const RenderedPage page = session.Render(job, {});
+    EXPECT_EQ(page.failure, "") << target;
+    EXPECT_FALSE(page.deadlineHit) << target;
+    EXPECT_NE(page.html.find("<li>T1</li>"), std::string::npos) << target << page.html;
+  }
+}
+
 // A loopback port nothing listens on at the moment.
 int FreePort() {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);

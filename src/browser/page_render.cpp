@@ -189,8 +189,9 @@ PageRender::PageRender(RenderJob job, QObject* parent)
   connect(page_, &QWebEnginePage::loadingChanged, this, &PageRender::LoadingChanged);
   connect(page_, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-            if (status != QWebEnginePage::NormalTerminationStatus)
-              Finish(std::nullopt, TerminationText(status));
+            if (status == QWebEnginePage::NormalTerminationStatus) return;
+            engineBroke_ = true;
+            Finish(std::nullopt, TerminationText(status));
           });
   QWebEngineCookieStore* store = profile_->cookieStore();
   connect(store, &QWebEngineCookieStore::cookieAdded, this,
@@ -366,6 +367,7 @@ void PageRender::Finish(std::optional<QString> document, QString error) {
   answer.id = job_.id;
   answer.status = status_;
   answer.deadlineHit = deadlineHit_;
+  answer.engineBroke = engineBroke_;
   if (document) {
     answer.html = DocumentBytes(*document, job_.maxBytes);
   } else {

@@ -68,6 +68,8 @@ class PageRender final : public QObject {
   bool polling_ = false;
   bool settling_ = false;
   bool deadlineHit_ = false;
+  // A process of the engine ended under the page.
+  bool engineBroke_ = false;
   bool done_ = false;
   int status_ = 0;
   QString loadError_;

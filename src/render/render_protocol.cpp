@@ -91,7 +91,8 @@ std::string EncodeRenderAnswer(const RenderAnswer& answer) {
                    {"cookies", answer.cookies},
                    {"status", answer.status},
                    {"deadline_hit", answer.deadlineHit},
-                   {"error", answer.error}});
+                   {"error", answer.error},
+                   {"engine_broke", answer.engineBroke}});
 }
 
 std::optional<RenderJob> DecodeRenderJob(std::string_view line) {
@@ -119,6 +120,7 @@ std::optional<RenderAnswer> DecodeRenderAnswer(std::string_view line) {
   Read(*object, "status", answer.status);
   Read(*object, "deadline_hit", answer.deadlineHit);
   Read(*object, "error", answer.error);
+  Read(*object, "engine_broke", answer.engineBroke);
   return answer;
 }
 

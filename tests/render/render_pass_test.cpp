@@ -285,7 +285,7 @@ TEST_F(RendererTest, AHelperKilledMidPageFailsThatPageAndTheNextPageGetsAFreshOn
   EXPECT_GT(session.Counts().peakMemory, 0u);
 }
 
-TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndTheHelperRendersTheNext) {
+TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndAFreshHelperRendersTheNext) {
   boards_.SetKind(1, ScriptBoard::kNeverEnds);
   boards_.SetArticles(2, Articles(2));
   RenderSession session(settings_);
@@ -305,9 +305,10 @@ TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndTheHelperRendersThe
   ::kill(renderer, SIGKILL);
   page.join();
   EXPECT_EQ(killed.failure, Utf8ToGbk("页面的渲染进程被终止了"));
+  // An engine that lost a process may have lost more: the next page gets a fresh helper.
   const RenderedPage next = session.Render(Job(2), {});
   EXPECT_NE(next.html.find("<a href=\"thread-1-1-1.html\">T1</a>"), std::string::npos) << next.html;
-  EXPECT_EQ(session.Counts().helpersStarted, 1);
+  EXPECT_EQ(session.Counts().helpersStarted, 2);
 }
 
 TEST_F(RendererTest, ASiteThatSendsNothingByTheDeadlineIsAFailureNotAnEmptyPage) {

@@ -34,6 +34,7 @@ TEST(RenderProtocolTest, JobsAndAnswersComeBackAsSent) {
   answer.cookies = "sid=2; old=deleted";
   answer.status = 404;
   answer.deadlineHit = true;
+  answer.engineBroke = true;
   const std::string answerLine = EncodeRenderAnswer(answer);
   EXPECT_EQ(answerLine.find('\n'), std::string::npos);
   const std::optional<RenderAnswer> got = DecodeRenderAnswer(answerLine);
@@ -42,6 +43,7 @@ TEST(RenderProtocolTest, JobsAndAnswersComeBackAsSent) {
   EXPECT_EQ(got->cookies, answer.cookies);
   EXPECT_EQ(got->status, 404);
   EXPECT_TRUE(got->deadlineHit);
+  EXPECT_TRUE(got->engineBroke);
   EXPECT_TRUE(got->error.empty());
 }
 

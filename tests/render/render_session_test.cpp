@@ -126,6 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "渲染程序占用内存超过 64 MiB", 5000}),
     [](const ::testing::TestParamInfo<FailingHelper>& info) { return std::string(info.param.name); });
 
+TEST_F(RenderSessionTest, AHelperWhoseEngineBrokeIsReplacedForTheNextPage) {
+  // It fails every page for a reason of its engine, and ends once its input is closed.
+  const std::string helper = Helper(
+      "broken", std::string("while read -r line; do\n") + kReadId +
+                    "printf '{\"id\":%s,\"error\":\"engine\",\"engine_broke\":true}\\n' \"$id\"\ndone\n");
+  RenderSession session(Settings(helper));
+  EXPECT_EQ(session.Render(Job(), {}).failure, "engine");
+  const pid_t first = test::ChildrenNamed("broken").at(0);
+  EXPECT_EQ(session.Render(Job(), {}).failure, "engine");
+  EXPECT_EQ(session.Counts().helpersStarted, 2);
+  // The broken one has been let go.
+  EXPECT_TRUE(test::Eventually([&] { return test::ProcessesInGroup(first) == 0; }));
+}
+
 TEST_F(RenderSessionTest, AHelperThatStopsReadingFailsThePageWithoutHarmToTheProgram) {
   // It answers one job, then closes its input and lingers: writing the next job to it must fail, not raise
   // SIGPIPE, which would end the program.

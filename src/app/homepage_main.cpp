@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "browser/engine_switches.h"
 #include "ui/homepage/web_engine_view.h"
 
 namespace {
@@ -51,8 +52,11 @@ int main(int argc, char** argv) {
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
+  // Nothing from the caller's environment or command line opens a debugging port or adds switches of its own.
+  qw::browser::TakeEngineEnvironment({});
+  int arguments = 1;
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication application(argc, argv);
+  QApplication application(arguments, argv);
   const QUrl url = QUrl::fromEncoded(argv[1]);
   const auto parentWindow = static_cast<WId>(std::strtoull(argv[2], nullptr, 10));
 

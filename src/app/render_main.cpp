@@ -13,7 +13,7 @@
 #include "browser/engine_switches.h"
 #include "browser/render_server.h"
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
   // The protocol moves off the standard streams, which the engine's own processes inherit: they could write
   // into the answers or hold the program's pipes open after this helper has gone. Standard output becomes
   // standard error for anything they print.
@@ -37,9 +37,12 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The engine's report of its set-up at every start says nothing the program's user needs.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qw::browser::EngineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+  // The engine's switches are the helper's own: nothing from the caller's environment or command line opens a
+  // debugging port or changes how pages are run.
+  qw::browser::TakeEngineEnvironment(qw::browser::EngineSwitches());
+  int arguments = 1;
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QGuiApplication application(argc, argv);
+  QGuiApplication application(arguments, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quillwatch-render"));
   qw::browser::RenderServer server(input, output);
   return QGuiApplication::exec();

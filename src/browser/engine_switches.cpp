@@ -1,6 +1,12 @@
 #include "browser/engine_switches.h"
 
 #include <QByteArrayList>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
 
 namespace qw::browser {
 namespace {
@@ -11,7 +17,7 @@ constexpr const char* kScriptHeapMiB = "256";
 
 }  // namespace
 
-QByteArray EngineSwitches(const QByteArray& existing) {
+QByteArray EngineSwitches() {
   QByteArrayList switches{
       // The engine's own traffic: none.
       "--disable-background-networking",
@@ -41,12 +47,21 @@ QByteArray EngineSwitches(const QByteArray& existing) {
       "--renderer-process-limit=2",
       QByteArray("--js-flags=--max-old-space-size=") + kScriptHeapMiB,
   };
-  QByteArray all = existing.trimmed();
-  for (const QByteArray& one : switches) {
-    if (!all.isEmpty()) all += ' ';
-    all += one;
+  return switches.join(' ');
+}
+
+void TakeEngineEnvironment(const QByteArray& switches) {
+  static constexpr std::string_view kPrefix = "QTWEBENGINE_";
+  // Whether the engine runs sandboxed is decided by the helper before this, and stays as decided.
+  static constexpr std::string_view kSandbox = "QTWEBENGINE_DISABLE_SANDBOX";
+  std::vector<std::string> names;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    if (name.starts_with(kPrefix) && name != kSandbox) names.emplace_back(name);
   }
-  return all;
+  for (const std::string& name : names) ::unsetenv(name.c_str());
+  if (!switches.isEmpty()) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", switches.constData(), 1);
 }
 
 }  // namespace qw::browser

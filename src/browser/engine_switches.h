@@ -7,7 +7,12 @@
 
 namespace qw::browser {
 
-// The switches, appended to whatever QTWEBENGINE_CHROMIUM_FLAGS already holds.
-QByteArray EngineSwitches(const QByteArray& existing);
+// The switches the helper renders with.
+QByteArray EngineSwitches();
+
+// Sets up the engine's environment before the application object exists: every QTWEBENGINE_ variable the
+// caller left is removed (a debugging port, switches of its own, other paths to the engine's programs),
+// except the sandbox's, and QTWEBENGINE_CHROMIUM_FLAGS becomes switches alone (none when empty).
+void TakeEngineEnvironment(const QByteArray& switches);
 
 }  // namespace qw::browser

@@ -95,7 +95,9 @@ const char* const kActivityScript = R"js(
 )js";
 
 const char* const kActivityQuery = "window.__quillwatchActivity ? window.__quillwatchActivity() : null";
-const char* const kDocumentQuery = "document.documentElement ? document.documentElement.outerHTML : ''";
+// The address of the document shown and the document: about:blank until the site's first answer arrives.
+const char* const kDocumentQuery =
+    "[String(location.href), document.documentElement ? document.documentElement.outerHTML : '']";
 
 // A page that no one looks at: its dialogs answer at once and its console goes nowhere.
 class QuietPage final : public QWebEnginePage {
@@ -187,8 +189,9 @@ PageRender::PageRender(RenderJob job, QObject* parent)
   connect(page_, &QWebEnginePage::loadingChanged, this, &PageRender::LoadingChanged);
   connect(page_, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-            if (status != QWebEnginePage::NormalTerminationStatus)
-              Finish(std::nullopt, TerminationText(status));
+            if (status == QWebEnginePage::NormalTerminationStatus) return;
+            engineBroke_ = true;
+            Finish(std::nullopt, TerminationText(status));
           });
   QWebEngineCookieStore* store = profile_->cookieStore();
   connect(store, &QWebEngineCookieStore::cookieAdded, this,
@@ -260,23 +263,33 @@ void PageRender::CookieSet(const QNetworkCookie& cookie, bool removed) {
 
 void PageRender::LoadingChanged(const QWebEngineLoadingInfo& info) {
   if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+    ++loadsUnderWay_;
     loaded_ = false;
     return;
   }
-  if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+  loadsUnderWay_ = std::max(0, loadsUnderWay_ - 1);
+  // A load that ended without a document of its own: stopped, or aborted (-3) because it was replaced by
+  // another, became a download or went to a link for another program (mailto:, weixin://). The page shows
+  // the document it had; once no other load is under way, that one has loaded.
+  const bool noNewDocument =
+      info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ||
+      (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+       info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() == -3);
+  if (noNewDocument) {
+    if (!documentLoaded_ || loadsUnderWay_ > 0) return;
+  } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
       // An error status with a page of its own: the page is used, as a fetched one would be.
       status_ = info.errorCode();
     } else if (info.errorDomain() != QWebEngineLoadingInfo::NoErrorDomain) {
-      if (info.errorCode() == -3) return;  // a load replaced by another (a script's navigation)
       Finish(std::nullopt, QStringLiteral("页面打不开：") + info.errorString());
       return;
     }
   } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && status_ == 0) {
     status_ = 200;
   }
-  if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) return;
   loaded_ = true;
+  documentLoaded_ = true;
   sinceLoad_.restart();
   // What the page shows once loaded is kept, in case its scripts never yield again.
   Snapshot(false);
@@ -327,11 +340,20 @@ void PageRender::Snapshot(bool final) {
   page_->runJavaScript(QString::fromLatin1(kDocumentQuery), QWebEngineScript::ApplicationWorld,
                        [this, final, guard = QPointer<PageRender>(this)](const QVariant& result) {
                          if (guard.isNull() || done_) return;
+                         const QVariantList values = result.toList();
+                         const QString address = values.size() == 2 ? values[0].toString() : QString();
+                         const QString document = values.size() == 2 ? values[1].toString() : QString();
                          if (!final) {
-                           if (!loadedDocument_) loadedDocument_ = result.toString();
+                           if (!loadedDocument_) loadedDocument_ = document;
                            return;
                          }
-                         Finish(result.toString());
+                         if (deadlineHit_ && status_ == 0 && address == QLatin1String("about:blank")) {
+                           // Nothing of the site's arrived: an empty page would pass for a list with
+                           // nothing in it.
+                           Finish(std::nullopt, QStringLiteral("页面在期限内没有送达"));
+                           return;
+                         }
+                         Finish(document);
                        });
 }
 
@@ -345,6 +367,7 @@ void PageRender::Finish(std::optional<QString> document, QString error) {
   answer.id = job_.id;
   answer.status = status_;
   answer.deadlineHit = deadlineHit_;
+  answer.engineBroke = engineBroke_;
   if (document) {
     answer.html = DocumentBytes(*document, job_.maxBytes);
   } else {

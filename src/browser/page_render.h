@@ -61,9 +61,15 @@ class PageRender final : public QObject {
   QElapsedTimer sinceRequest_;
   QElapsedTimer sinceLoad_;
   bool loaded_ = false;
+  // A load has ended with a document shown.
+  bool documentLoaded_ = false;
+  // Loads started and not yet ended.
+  int loadsUnderWay_ = 0;
   bool polling_ = false;
   bool settling_ = false;
   bool deadlineHit_ = false;
+  // A process of the engine ended under the page.
+  bool engineBroke_ = false;
   bool done_ = false;
   int status_ = 0;
   QString loadError_;

@@ -126,7 +126,8 @@ std::string FetchPageText(std::string_view url, std::string& cookie, std::string
 
 std::string DecodePageText(std::string body, std::string_view code) {
   if (code != "1") return Utf8ToGbk(body);
-  body.resize(std::min(body.size(), body.find('\0')));
+  // GBK text holds no NUL, and a page is never cut at one.
+  std::erase(body, '\0');
   return body;
 }
 

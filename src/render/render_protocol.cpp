@@ -13,7 +13,42 @@ std::string Dump(const Json& object) {
   return object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// Members a message may have: the protocol's own, and room for a few more of a later helper.
+constexpr std::size_t kMostMembers = 32;
+
+// Whether line has the shape of a message: one object, written without spaces around it, whose members are
+// plain values (the protocol nests nothing) and not many. Looked at before the line is parsed, so that
+// nesting or a flood of members from a broken or hostile helper never costs the parser memory beyond the
+// line's own size.
+bool MessageShaped(std::string_view line) {
+  if (line.size() < 2 || line.front() != '{' || line.back() != '}') return false;
+  std::size_t members = 0;
+  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+    switch (line[i]) {
+      case '"':
+        // Past the text: its end is the next quote not escaped by a backslash.
+        for (i = line.find_first_of("\"\\", i + 1); i < line.size() && line[i] == '\\';
+             i = line.find_first_of("\"\\", i + 2)) {
+        }
+        if (i >= line.size() - 1) return false;
+        break;
+      case '{':
+      case '[':
+      case '}':
+      case ']':
+        return false;
+      case ',':
+        if (++members >= kMostMembers) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 std::optional<Json> Parse(std::string_view line) {
+  if (!MessageShaped(line)) return std::nullopt;
   Json object = Json::parse(line, nullptr, false);
   if (object.is_discarded() || !object.is_object()) return std::nullopt;
   return object;
@@ -56,7 +91,8 @@ std::string EncodeRenderAnswer(const RenderAnswer& answer) {
                    {"cookies", answer.cookies},
                    {"status", answer.status},
                    {"deadline_hit", answer.deadlineHit},
-                   {"error", answer.error}});
+                   {"error", answer.error},
+                   {"engine_broke", answer.engineBroke}});
 }
 
 std::optional<RenderJob> DecodeRenderJob(std::string_view line) {
@@ -84,6 +120,7 @@ std::optional<RenderAnswer> DecodeRenderAnswer(std::string_view line) {
   Read(*object, "status", answer.status);
   Read(*object, "deadline_hit", answer.deadlineHit);
   Read(*object, "error", answer.error);
+  Read(*object, "engine_broke", answer.engineBroke);
   return answer;
 }
 

@@ -6,7 +6,7 @@
 //   job:    {"id":1,"url":"http://…","ua":"Mozilla/5.0 …","cookie":"a=1; b=2","encoding":"GBK",
 //            "deadline_ms":20000,"quiet_ms":500,"max_bytes":67108864}
 //   answer: {"id":1,"html":"<html>…</html>","cookies":"sid=3; old=deleted","status":200,
-//            "deadline_hit":false,"error":""}
+//            "deadline_hit":false,"error":"","engine_broke":false}
 //
 // An answer with an error has no page. Closing the helper's input ends it.
 
@@ -50,13 +50,16 @@ struct RenderAnswer {
   bool deadlineHit = false;
   // Why there is no page, in the user's words; empty when there is one.
   std::string error;
+  // The page failed because a process of the engine broke: the helper renders no further page.
+  bool engineBroke = false;
 };
 
 // One line each, without its line break. Invalid UTF-8 in a text is replaced, never refused.
 std::string EncodeRenderJob(const RenderJob& job);
 std::string EncodeRenderAnswer(const RenderAnswer& answer);
 
-// Nothing for a line that is not a job (or an answer) as written above.
+// Nothing for a line that is not a job (or an answer) as written above: one flat object, no space around it,
+// at most a few dozen members. A line of any other shape is refused before it is parsed.
 std::optional<RenderJob> DecodeRenderJob(std::string_view line);
 std::optional<RenderAnswer> DecodeRenderAnswer(std::string_view line);
 

@@ -126,6 +126,15 @@ RenderedPage RenderSession::Render(RenderJob job, std::stop_token stop) {
   if (!waiter.done) {
     Fail(*helper, stop.stop_requested() ? QW_GBK("已停止") : QW_GBK("渲染程序在期限内没有回应"));
   }
+  // An engine that lost a process may have lost more (its zygote): the helper takes no further page and
+  // ends once its last page is answered.
+  if (waiter.answer && waiter.answer->engineBroke) helper->open = false;
+  if (!helper->open && !helper->killed) {
+    const bool pagesOut = std::any_of(waiters_.begin(), waiters_.end(), [&](const auto& entry) {
+      return entry.second != &waiter && entry.second->helper == helper.get() && !entry.second->done;
+    });
+    if (!pagesOut) helper->process->CloseInput();
+  }
   if (!waiter.answer) return Failed(waiter.failure);
 
   RenderedPage page;

@@ -80,17 +80,21 @@ std::size_t Utf8Sequence(std::string_view s, std::size_t& invalid) {
   return length;
 }
 
-std::string_view UpToNul(std::string_view bytes) {
-  const void* nul = std::memchr(bytes.data(), 0, bytes.size());
-  return nul == nullptr ? bytes : bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
+// The bytes without their NUL bytes: the text itself when it holds none, else a copy in storage. A NUL is
+// never part of a longer character in UTF-8 or GBK, and a browser shows nothing for one, so leaving it out
+// keeps the characters around it whole.
+std::string_view WithoutNul(std::string_view bytes, std::string& storage) {
+  if (std::memchr(bytes.data(), 0, bytes.size()) == nullptr) return bytes;
+  storage.assign(bytes);
+  std::erase(storage, '\0');
+  return storage;
 }
 
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view bytes) {
-  // A NUL byte is never part of a multi-byte UTF-8 sequence, so cutting the input there cuts the result
-  // there.
-  bytes = UpToNul(bytes);
+  std::string withoutNul;
+  bytes = WithoutNul(bytes, withoutNul);
   if (bytes.empty()) return {};
   thread_local Converter converter("CP936", "UTF-8");
   // GBK never takes more bytes than UTF-8 for the same character, and a replacement takes one byte.
@@ -116,7 +120,8 @@ std::string Utf8ToGbk(std::string_view bytes) {
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-  gbk = UpToNul(gbk);
+  std::string withoutNul;
+  gbk = WithoutNul(gbk, withoutNul);
   if (gbk.empty()) return {};
   thread_local Converter converter("UTF-8", "CP936");
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";

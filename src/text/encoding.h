@@ -7,12 +7,11 @@
 
 namespace qw {
 
-// UTF-8 page bytes to GBK text. Invalid UTF-8 and characters GBK lacks become "?"; never fails. The result
-// ends at the first NUL byte.
+// UTF-8 page bytes to GBK text. Invalid UTF-8 and characters GBK lacks become "?"; never fails. NUL bytes
+// are left out: GBK text holds none, and a page is never cut at one.
 std::string Utf8ToGbk(std::string_view bytes);
 
-// GBK text to UTF-8, for showing texts in the windows. Invalid GBK becomes U+FFFD. Ends at the first NUL
-// byte.
+// GBK text to UTF-8, for showing texts in the windows. Invalid GBK becomes U+FFFD; NUL bytes are left out.
 std::string GbkToUtf8(std::string_view gbk);
 
 // The two conversions for texts that must arrive byte for byte (a scheme carried in a file): nothing where

@@ -15,6 +15,7 @@ namespace {
 using test::HttpTestServer;
 using test::MakeResponse;
 using test::ReceivedRequest;
+using namespace std::string_literals;
 using test::Request;
 
 std::string Host(const HttpTestServer& server) { return "Host: 127.0.0.1:" + std::to_string(server.Port()); }
@@ -309,6 +310,13 @@ TEST(FetchPageTextTest, DecodesByTheSchemeFlagAndEndsAtTheFirstNul) {
   EXPECT_EQ(FetchPageText(server.Url("/gbk"), jar, "u", "1"), QW_GBK("中文"));
   EXPECT_EQ(FetchPageText(server.Url("/utf8"), jar, "u", "0"), QW_GBK("中文"));
   EXPECT_EQ(FetchPageText(server.Url("/utf8"), jar, "u", ""), QW_GBK("中文"));
+}
+
+TEST(PageTextTest, ANulByteInThePageIsLeftOutAndEndsNothing) {
+  // "1" marks a GBK page, used as fetched; any other code a UTF-8 one.
+  EXPECT_EQ(DecodePageText("<li>\xD6\xD0\0\xCE\xC4</li>\0<li>b</li>"s, "1"),
+            "<li>\xD6\xD0\xCE\xC4</li><li>b</li>");
+  EXPECT_EQ(DecodePageText("<li>中\0文</li>\0<li>b</li>"s, "0"), "<li>\xD6\xD0\xCE\xC4</li><li>b</li>");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Schemes fetched through the browser in a real monitoring pass: the real helper renders local pages whose
 // lists are built by scripts, and the pass judges and stores them as it does fetched pages.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include "storage/database.h"
 #include "storage/database_busy.h"
 #include "storage/scheme_cache.h"
+#include "support/http_test_server.h"
 #include "support/processes.h"
 #include "support/script_board_server.h"
 #include "support/starter_schema.h"
@@ -280,7 +285,7 @@ TEST_F(RendererTest, AHelperKilledMidPageFailsThatPageAndTheNextPageGetsAFreshOn
   EXPECT_GT(session.Counts().peakMemory, 0u);
 }
 
-TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndTheHelperRendersTheNext) {
+TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndAFreshHelperRendersTheNext) {
   boards_.SetKind(1, ScriptBoard::kNeverEnds);
   boards_.SetArticles(2, Articles(2));
   RenderSession session(settings_);
@@ -300,9 +305,104 @@ TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndTheHelperRendersThe
   ::kill(renderer, SIGKILL);
   page.join();
   EXPECT_EQ(killed.failure, Utf8ToGbk("页面的渲染进程被终止了"));
+  // An engine that lost a process may have lost more: the next page gets a fresh helper.
   const RenderedPage next = session.Render(Job(2), {});
   EXPECT_NE(next.html.find("<a href=\"thread-1-1-1.html\">T1</a>"), std::string::npos) << next.html;
+  EXPECT_EQ(session.Counts().helpersStarted, 2);
+}
+
+TEST_F(RendererTest, ASiteThatSendsNothingByTheDeadlineIsAFailureNotAnEmptyPage) {
+  test::HttpTestServer silent(test::HttpTestServer::NeverAnswer());
+  settings_.pageDeadline = milliseconds(1500);
+  RenderSession session(settings_);
+  RenderJob job;
+  job.url = silent.Url("/");
+  const RenderedPage page = session.Render(job, {});
+  EXPECT_EQ(GbkToUtf8(page.failure), "页面在期限内没有送达");
+  EXPECT_EQ(page.html, "");
+  // The helper is sound and stays for the next page.
+  boards_.SetArticles(1, Articles(1));
+  EXPECT_NE(session.Render(Job(1), {}).html.find("T1</a>"), std::string::npos);
   EXPECT_EQ(session.Counts().helpersStarted, 1);
+}
+
+// A page whose script sends the browser to something that is no page: a download, or a link for another
+// program. The navigation ends without a new document, and the page still shown has settled.
+TEST_F(RendererTest, ANavigationThatBringsNoNewDocumentLeavesThePageShownSettled) {
+  test::HttpTestServer site([](const test::ReceivedRequest& request) {
+    if (request.raw.starts_with("GET /file.zip ")) {
+      return test::MakeResponse(200, std::string(100, 'z'),
+                                "Content-Type: application/octet-stream\r\n"
+                                "Content-Disposition: attachment; filename=file.zip\r\n");
+    }
+    // "/go?TARGET": the list, then the script goes to TARGET.
+    const std::size_t from = request.raw.find('?') + 1;
+    const std::string target = request.raw.substr(from, request.raw.find(' ', from) - from);
+    return test::MakeResponse(200,
+                              "<html><body><ul><li>T1</li></ul><script>setTimeout(function () {"
+                              " location.href = '" +
+                                  target + "'; }, 100);</script></body></html>",
+                              "Content-Type: text/html\r\n");
+  });
+  settings_.pageDeadline = seconds(5);
+  RenderSession session(settings_);
+  for (const char* target : {"/file.zip", "mailto:a@example.com", "magnet:?xt=urn:btih:0",
+                             "weixin://dl/business", "baiduboxapp://v1/x"}) {
+    RenderJob job;
+    job.url = site.Url(std::string("/go?") + target);
+    const RenderedPage page = session.Render(job, {});
+    EXPECT_EQ(page.failure, "") << target;
+    EXPECT_FALSE(page.deadlineHit) << target;
+    EXPECT_NE(page.html.find("<li>T1</li>"), std::string::npos) << target << page.html;
+  }
+}
+
+// A loopback port nothing listens on at the moment.
+int FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+bool Listening(int port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(s);
+  return connected;
+}
+
+TEST_F(RendererTest, TheEngineTakesNoDebuggingPortAndNoSwitchesFromTheEnvironment) {
+  boards_.SetArticles(1, Articles(2));
+  const int byVariable = FreePort();
+  const int bySwitch = FreePort();
+  struct Environment {
+    Environment(int byVariable, int bySwitch) {
+      ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", ("127.0.0.1:" + std::to_string(byVariable)).c_str(), 1);
+      ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", ("--remote-debugging-port=" + std::to_string(bySwitch)).c_str(),
+               1);
+    }
+    ~Environment() {
+      ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+      ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    }
+  } environment(byVariable, bySwitch);
+  RenderSession session(settings_);
+  const RenderedPage page = session.Render(Job(1), {});
+  EXPECT_NE(page.html.find("<a href=\"thread-2-1-1.html\">T2</a>"), std::string::npos) << page.html;
+  // The engine is still running: a debugging server would be listening now.
+  ASSERT_EQ(test::ChildrenNamed(kHelperName).size(), 1u);
+  EXPECT_FALSE(Listening(byVariable));
+  EXPECT_FALSE(Listening(bySwitch));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ TEST(RenderProtocolTest, JobsAndAnswersComeBackAsSent) {
   answer.cookies = "sid=2; old=deleted";
   answer.status = 404;
   answer.deadlineHit = true;
+  answer.engineBroke = true;
   const std::string answerLine = EncodeRenderAnswer(answer);
   EXPECT_EQ(answerLine.find('\n'), std::string::npos);
   const std::optional<RenderAnswer> got = DecodeRenderAnswer(answerLine);
@@ -42,6 +43,7 @@ TEST(RenderProtocolTest, JobsAndAnswersComeBackAsSent) {
   EXPECT_EQ(got->cookies, answer.cookies);
   EXPECT_EQ(got->status, 404);
   EXPECT_TRUE(got->deadlineHit);
+  EXPECT_TRUE(got->engineBroke);
   EXPECT_TRUE(got->error.empty());
 }
 
@@ -69,6 +71,25 @@ TEST(RenderProtocolTest, LinesThatAreNotMessagesAreRefused) {
   ASSERT_TRUE(odd);
   EXPECT_TRUE(odd->html.empty());
   EXPECT_FALSE(odd->deadlineHit);
+}
+
+TEST(RenderProtocolTest, LinesNotShapedAsAMessageAreRefusedBeforeTheyAreParsed) {
+  // Valid JSON each, with a good id, yet no message: nesting and floods of members would cost the parser
+  // memory far beyond the line's own size.
+  const std::string deep =
+      "{\"id\":1,\"html\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  std::string members = "{\"id\":1";
+  for (int i = 0; i < 10'000; ++i) members += ",\"m" + std::to_string(i) + "\":0";
+  members += "}";
+  for (const std::string& line : {deep, members, std::string("{\"id\":1,\"html\":{\"a\":1}}"),
+                                  std::string(" {\"id\":1}"), std::string("{\"id\":1} ")}) {
+    EXPECT_FALSE(DecodeRenderAnswer(line)) << line.substr(0, 40);
+    EXPECT_FALSE(DecodeRenderJob(line.substr(0, line.size() - 1) + ",\"url\":\"x\"}")) << line.substr(0, 40);
+  }
+  // Brackets and braces inside texts are only text.
+  const std::optional<RenderAnswer> text = DecodeRenderAnswer("{\"id\":2,\"html\":\"[[{{\\\"]]}\"}");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->html, "[[{{\"]]}");
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(RenderSessionTest, AnAnsweringHelperServesEveryPageOfTheRoundAndEndsWithI
 // starts a fresh helper.
 struct FailingHelper {
   const char* name;
-  const char* body;
+  std::string body;
   const char* reason;  // UTF-8
   // Time the helper gets to fail in its own way before it counts as silent.
   int deadlineMs = 400;
@@ -150,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailingHelper{"killed", "read -r line\nkill -9 $$\n", "渲染程序意外退出（信号 9）"},
         FailingHelper{"silent", "while read -r line; do :; done\nsleep 100\n", "渲染程序在期限内没有回应"},
         FailingHelper{"babbles", "read -r line\necho 'not an answer'\nsleep 100\n", "渲染程序的回应无法识别"},
+        FailingHelper{"nests",
+                      "read -r line\n" + std::string(kReadId) +
+                          "printf '{\"id\":%s,\"html\":' \"$id\"\n"
+                          "head -c 100000 /dev/zero | tr '\\0' '['\nhead -c 100000 /dev/zero | tr '\\0' ']'\n"
+                          "echo '}'\nsleep 100\n",
+                      "渲染程序的回应无法识别"},
         FailingHelper{"floods", "read -r line\nyes | tr -d '\\n'\n", "渲染程序的回应过长", 5000},
         FailingHelper{"grows", "read -r line\nx=$(head -c 200000000 /dev/zero | tr '\\0' a)\nsleep 100\n",
                       "渲染程序占用内存超过 64 MiB", 5000},
@@ -164,12 +170,26 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST_F(RenderSessionTest, AHelperWhoseEngineBrokeIsReplacedForTheNextPage) {
+  // It fails every page for a reason of its engine, and ends once its input is closed.
+  const std::string helper = Helper(
+      "broken", std::string("while read -r line; do\n") + kReadId +
+                    "printf '{\"id\":%s,\"error\":\"engine\",\"engine_broke\":true}\\n' \"$id\"\ndone\n");
+  RenderSession session(Settings(helper));
+  EXPECT_EQ(session.Render(Job(), {}).failure, "engine");
+  const pid_t first = test::ChildrenNamed("broken").at(0);
+  EXPECT_EQ(session.Render(Job(), {}).failure, "engine");
+  EXPECT_EQ(session.Counts().helpersStarted, 2);
+  // The broken one has been let go.
+  EXPECT_TRUE(test::Eventually([&] { return test::ProcessesInGroup(first) == 0; }));
+}
+
 TEST_F(RenderSessionTest, AHelperThatStopsReadingFailsThePageWithoutHarmToTheProgram) {
   // It answers one job, then closes its input and lingers: writing the next job to it must fail, not raise
   // SIGPIPE, which would end the program.
-  const std::string helper = Helper(
-      "deaf", std::string("read -r line\n") + kReadId +
-                  "printf '{\"id\":%s,\"html\":\"x\"}\\n' \"$id\"\nexec 0<&-\nsleep 100\n");
+  const std::string helper =
+      Helper("deaf", std::string("read -r line\n") + kReadId +
+                         "printf '{\"id\":%s,\"html\":\"x\"}\\n' \"$id\"\nexec 0<&-\nsleep 100\n");
   RenderSession session(Settings(helper));
   EXPECT_EQ(session.Render(Job(), {}).html, "x");
   ASSERT_TRUE(test::Eventually([&] {

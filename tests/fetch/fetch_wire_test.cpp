@@ -299,7 +299,7 @@ TEST(FetchWireTest, ProxysAnswerToConnectIsNotThePagesHeaderBlock) {
   EXPECT_EQ(reply.returnedCookies, "");
 }
 
-TEST(FetchPageTextTest, DecodesByTheSchemeFlagAndEndsAtTheFirstNul) {
+TEST(FetchPageTextTest, DecodesByTheSchemeFlagAndLeavesOutANul) {
   const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
   HttpTestServer server([&](const ReceivedRequest& request) {
     if (request.raw.starts_with("GET /gbk"))
@@ -307,9 +307,9 @@ TEST(FetchPageTextTest, DecodesByTheSchemeFlagAndEndsAtTheFirstNul) {
     return MakeResponse(200, utf8 + std::string("\0tail", 5));
   });
   std::string jar;
-  EXPECT_EQ(FetchPageText(server.Url("/gbk"), jar, "u", "1"), QW_GBK("中文"));
-  EXPECT_EQ(FetchPageText(server.Url("/utf8"), jar, "u", "0"), QW_GBK("中文"));
-  EXPECT_EQ(FetchPageText(server.Url("/utf8"), jar, "u", ""), QW_GBK("中文"));
+  EXPECT_EQ(FetchPageText(server.Url("/gbk"), jar, "u", "1"), QW_GBK("中文") + "tail");
+  EXPECT_EQ(FetchPageText(server.Url("/utf8"), jar, "u", "0"), QW_GBK("中文") + "tail");
+  EXPECT_EQ(FetchPageText(server.Url("/utf8"), jar, "u", ""), QW_GBK("中文") + "tail");
 }
 
 TEST(PageTextTest, ANulByteInThePageIsLeftOutAndEndsNothing) {

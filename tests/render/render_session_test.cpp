@@ -177,11 +177,13 @@ TEST_F(RenderSessionTest, AHelperWhoseEngineBrokeIsReplacedForTheNextPage) {
                     "printf '{\"id\":%s,\"error\":\"engine\",\"engine_broke\":true}\\n' \"$id\"\ndone\n");
   RenderSession session(Settings(helper));
   EXPECT_EQ(session.Render(Job(), {}).failure, "engine");
-  const pid_t first = test::ChildrenNamed("broken").at(0);
+  // Its input closed, the broken one may already have ended: its pid comes from what it wrote as it began.
+  const std::vector<pid_t> first = Groups("broken");
+  ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(session.Render(Job(), {}).failure, "engine");
   EXPECT_EQ(session.Counts().helpersStarted, 2);
   // The broken one has been let go.
-  EXPECT_TRUE(test::Eventually([&] { return test::ProcessesInGroup(first) == 0; }));
+  EXPECT_TRUE(test::Eventually([&] { return test::ProcessesInGroup(first[0]) == 0; }));
 }
 
 TEST_F(RenderSessionTest, AHelperThatStopsReadingFailsThePageWithoutHarmToTheProgram) {

@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
         if (!IsWebAddress(value)) return Usage("--address must be an http:// or https:// address: " + value);
         address = value;
       } else if (value == "gbk" || value == "GBK") {
-        code = "1";
+        code.assign(1, '1');
       } else if (value == "utf8" || value == "utf-8" || value == "UTF-8") {
-        code = "0";
+        code.assign(1, '0');
       } else {
         return Usage("unknown encoding " + value + " (gbk or utf8)");
       }

@@ -108,7 +108,8 @@ std::optional<KeywordProblem> CheckKeywordLines(std::string_view text) {
 
 std::string ComposeKeywordValue(std::string_view text) {
   std::string value;
-  for (const KeywordEntry& entry : ParseKeywordLines(text)) value += "<" + Escape(entry.text) + ">";
+  for (const KeywordEntry& entry : ParseKeywordLines(text))
+    value.append("<").append(Escape(entry.text)).append(">");
   return value;
 }
 

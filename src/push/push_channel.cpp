@@ -141,9 +141,10 @@ bool SavePushChannel(Connection& connection, PushChannel& channel, std::string& 
     error = Utf8ToGbk("推送渠道的设置不是 JSON 对象");
     return false;
   }
-  const std::string values = "'" + SqlQuoted(channel.kind) + "','" + SqlQuoted(channel.name) + "','" +
-                             SqlQuoted(channel.config) + "'," + (channel.enabled ? "1" : "0") + "," +
-                             (channel.watchedOnly ? "1" : "0");
+  std::string values = "'";
+  values.append(SqlQuoted(channel.kind)).append("','").append(SqlQuoted(channel.name)).append("','");
+  values.append(SqlQuoted(channel.config)).append("',").append(channel.enabled ? "1" : "0").append(",");
+  values.append(channel.watchedOnly ? "1" : "0");
   // The file becomes private before it holds the secret.
   if (!MakePrivate(connection)) {
     error = Utf8ToGbk("无法把数据库文件设为仅本人可读写");

@@ -107,7 +107,7 @@ int StoreBatches(Connection& connection, const std::vector<Batch>& batches, std:
 
 std::string IntList(const std::vector<int>& values) {
   std::string list;
-  for (const int value : values) list += (list.empty() ? "" : ",") + Int(value);
+  for (const int value : values) list.append(list.empty() ? "" : ",").append(Int(value));
   return list;
 }
 

@@ -608,8 +608,10 @@ std::string PairText(unsigned code) {
   const unsigned lead = code >> 8;
   const unsigned trail = code & 0xFF;
   std::string text(1, static_cast<char>(lead));
-  if (IsAsciiLetter(trail)) return "(?-i:" + text + static_cast<char>(trail) + ")";
-  return text + (trail < 0x80 ? Hex(trail) : std::string(1, static_cast<char>(trail)));
+  if (IsAsciiLetter(trail))
+    return std::string("(?-i:").append(text).append(1, static_cast<char>(trail)).append(")");
+  if (trail < 0x80) return text.append(Hex(trail));
+  return text.append(1, static_cast<char>(trail));
 }
 
 // The characters lo..hi (codes of two bytes), never folded.
@@ -625,7 +627,14 @@ std::string CodeRangeText(unsigned lo, unsigned hi) {
     text += Hex(lead1) + "[" + Hex(trail1) + "-" + Hex(trail2) + "]";
   } else {
     text += Hex(lead1) + "[" + Hex(trail1) + "-\\xFF]|";
-    if (lead1 + 1 < lead2) text += "[" + Hex(lead1 + 1) + "-" + Hex(lead2 - 1) + "]" + kAnyByte + "|";
+    if (lead1 + 1 < lead2)
+      text.append("[")
+          .append(Hex(lead1 + 1))
+          .append("-")
+          .append(Hex(lead2 - 1))
+          .append("]")
+          .append(kAnyByte)
+          .append("|");
     text += Hex(lead2) + "[\\x00-" + Hex(trail2) + "]";
   }
   return text + ")";
@@ -696,7 +705,7 @@ std::string GbkRegexSource(std::string_view pattern) {
     switch (t.kind) {
       case Kind::kPair: {
         std::string text = PairText(t.code);
-        if (quantified && text[0] != '(') text = "(?:" + text + ")";
+        if (quantified && text[0] != '(') text = std::string("(?:").append(text).append(")");
         out += text;
         break;
       }

@@ -16,6 +16,9 @@ PushField Field(std::string key, std::string_view caption, std::string preset = 
   return {std::move(key), Utf8ToGbk(caption), std::move(preset), secret};
 }
 
+// Every service address the program knows stands in this table, and only as the preset of a new channel's
+// field: the channel's window shows it, with the host it names, and the user keeps or changes it before
+// anything is sent. Nothing else in the program reaches for a service of its own accord.
 std::vector<PushKind> MakeKinds() {
   const bool kSecret = true;
   return {

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -46,6 +47,13 @@ class PushTabTest : public QObject {
       dialog.Name().setText(QStringLiteral("我的手机"));
       // The service's own address is there to start with, and stays editable.
       if (dialog.Field("server")->text() != QStringLiteral("https://ntfy.sh")) return false;
+      if (dialog.Host().text() != QStringLiteral("推送时连接的主机：ntfy.sh")) return false;
+      dialog.Field("server")->setText(QStringLiteral("http://127.0.0.1:9"));
+      if (dialog.Host().text() != QStringLiteral("推送时连接的主机：127.0.0.1")) return false;
+      // A masked webhook address still names its host.
+      dialog.Kind().setCurrentIndex(dialog.Kind().findData(QStringLiteral("dingtalk")));
+      if (dialog.Host().text() != QStringLiteral("推送时连接的主机：oapi.dingtalk.com")) return false;
+      dialog.Kind().setCurrentIndex(dialog.Kind().findData(QStringLiteral("ntfy")));
       dialog.Field("server")->setText(QStringLiteral("http://127.0.0.1:9"));
       dialog.Field("topic")->setText(QStringLiteral("qw-topic-7"));
       dialog.WatchedOnly().setChecked(true);

@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "ui/main/gbk_text.h"
@@ -18,6 +20,7 @@ PushChannelDialog::PushChannelDialog(const PushChannel& channel, QWidget* parent
       kind_(new QComboBox(this)),
       name_(new QLineEdit(FromGbk(channel.name), this)),
       fieldsLayout_(new QFormLayout),
+      host_(new QLabel(this)),
       enabled_(new QCheckBox(QStringLiteral("启用"), this)),
       watchedOnly_(new QCheckBox(QStringLiteral("只推送关注词匹配的文章"), this)) {
   setWindowTitle(channel.id > 0 ? QStringLiteral("修改推送渠道") : QStringLiteral("添加推送渠道"));
@@ -39,6 +42,7 @@ PushChannelDialog::PushChannelDialog(const PushChannel& channel, QWidget* parent
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(fieldsLayout_);
+  layout->addWidget(host_);
   layout->addWidget(enabled_);
   layout->addWidget(watchedOnly_);
   layout->addWidget(buttons);
@@ -61,7 +65,21 @@ void PushChannelDialog::ShowFields(const std::string& config) {
     if (field.secret) edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     fieldsLayout_->addRow(FromGbk(field.caption) + QStringLiteral("："), edit);
     fields_[field.key] = edit;
+    // An address field may hold a key and be masked; the host it names is shown all the same.
+    if (field.key == "url" || field.key == "server") {
+      connect(edit, &QLineEdit::textChanged, this, &PushChannelDialog::ShowHost);
+    }
   }
+  ShowHost();
+}
+
+void PushChannelDialog::ShowHost() {
+  QLineEdit* address = Field("url") != nullptr ? Field("url") : Field("server");
+  const QString text = address != nullptr ? address->text().trimmed() : QString();
+  // A mail server is a bare host name; every other address a URL.
+  const QString host = text.contains(QStringLiteral("://")) ? QUrl(text).host() : text;
+  host_->setText(host.isEmpty() ? QStringLiteral("推送时连接的主机：（未填写）")
+                                : QStringLiteral("推送时连接的主机：") + host);
 }
 
 QLineEdit* PushChannelDialog::Field(const std::string& key) const {

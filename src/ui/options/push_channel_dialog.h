@@ -1,6 +1,7 @@
 #pragma once
 // Adding or changing a push channel: its kind, its name, the kind's fields (secret ones masked) and its two
-// switches. The address fields start with the service's own address, shown and editable.
+// switches. The address fields start with the service's own address, shown and editable, and the host that
+// a push will contact is named under them.
 
 #include <QDialog>
 #include <map>
@@ -11,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 
 namespace qw::ui {
@@ -30,14 +32,18 @@ class PushChannelDialog final : public QDialog {
   QLineEdit* Field(const std::string& key) const;
   QCheckBox& Enabled() const { return *enabled_; }
   QCheckBox& WatchedOnly() const { return *watchedOnly_; }
+  // Names the host the channel's address field points to.
+  QLabel& Host() const { return *host_; }
 
  private:
   void ShowFields(const std::string& config);
+  void ShowHost();
 
   PushChannel channel_;
   QComboBox* kind_;
   QLineEdit* name_;
   QFormLayout* fieldsLayout_;
+  QLabel* host_;
   std::map<std::string, QLineEdit*> fields_;
   QCheckBox* enabled_;
   QCheckBox* watchedOnly_;

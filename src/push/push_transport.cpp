@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 
+#include "fetch/redirect.h"
 #include "fetch/retry_after.h"
 
 namespace qw {
@@ -32,20 +33,8 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  const std::string_view line(data, size * count);
-  constexpr std::string_view kName = "retry-after:";
-  if (line.size() > kName.size()) {
-    std::string name(line.substr(0, kName.size()));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == kName) {
-      std::string value(line.substr(kName.size()));
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
-      while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
-        value.pop_back();
-      }
-      transfer->retryAfter = value;
-    }
-  }
+  std::string value = HeaderValue(std::string_view(data, size * count), "Retry-After");
+  if (!value.empty()) transfer->retryAfter = std::move(value);
   return size * count;
 }
 
@@ -64,9 +53,24 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+constexpr const char* kNoLibcurl = "libcurl could not start";
 using Slist = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-void CommonOptions(CURL* e, Transfer& transfer, const PushLimits& limits, char* errorBuffer) {
+// One transfer's handle, with what every push shares set: bounded in time, stoppable, no proxy, no redirect.
+struct Exchange {
+  Exchange(const PushLimits& limits, std::stop_token stop);
+  // libcurl holds the addresses of the transfer and the error buffer.
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  Easy easy{curl_easy_init(), &curl_easy_cleanup};
+  Transfer transfer;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+Exchange::Exchange(const PushLimits& limits, std::stop_token stop) {
+  transfer.stop = std::move(stop);
+  CURL* const e = easy.get();
+  if (e == nullptr) return;
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_PROXY, "");
@@ -87,16 +91,14 @@ std::string ErrorText(CURLcode code, const char* buffer) {
 
 PushAnswer PostHttp(const HttpPush& request, const PushLimits& limits, std::stop_token stop) {
   PushAnswer answer;
-  Easy easy(curl_easy_init(), &curl_easy_cleanup);
-  if (!easy) {
-    answer.error = "libcurl could not start";
+  Exchange exchange(limits, std::move(stop));
+  if (!exchange.easy) {
+    answer.error = kNoLibcurl;
     return answer;
   }
-  CURL* e = easy.get();
-  Transfer transfer;
-  transfer.stop = std::move(stop);
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  CommonOptions(e, transfer, limits, errorBuffer);
+  CURL* e = exchange.easy.get();
+  Transfer& transfer = exchange.transfer;
+  const char* const errorBuffer = exchange.errorBuffer;
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   Slist headers(nullptr, &curl_slist_free_all);
@@ -128,17 +130,15 @@ PushAnswer PostHttp(const HttpPush& request, const PushLimits& limits, std::stop
 
 PushAnswer SendMail(const MailPush& request, const PushLimits& limits, std::stop_token stop) {
   PushAnswer answer;
-  Easy easy(curl_easy_init(), &curl_easy_cleanup);
-  if (!easy) {
-    answer.error = "libcurl could not start";
+  Exchange exchange(limits, std::move(stop));
+  if (!exchange.easy) {
+    answer.error = kNoLibcurl;
     return answer;
   }
-  CURL* e = easy.get();
-  Transfer transfer;
-  transfer.stop = std::move(stop);
+  CURL* e = exchange.easy.get();
+  Transfer& transfer = exchange.transfer;
   transfer.upload = request.mail;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  CommonOptions(e, transfer, limits, errorBuffer);
+  const char* const errorBuffer = exchange.errorBuffer;
   const bool smtps = request.tls == "smtps";
   const std::string url =
       std::string(smtps ? "smtps://" : "smtp://") + request.server + ":" + std::to_string(request.port);

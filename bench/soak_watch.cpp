@@ -84,6 +84,17 @@ struct Program {
   HealthBook health;
 };
 
+// What both wirings hand the session beside their logs: the alert without its chime, no keywords, and the
+// round's end as the caller says.
+MonitorFrontEnd QuietFrontEnd(PendingNews& news, std::function<void(StatusLog&)> roundEnded) {
+  MonitorFrontEnd frontEnd;
+  frontEnd.notifyNewContent = [&news](StatusLog& target) { TellNewContent(target, news, TimestampText()); };
+  frontEnd.healthChanged = [](int) {};
+  frontEnd.everyoneKeywords = [] { return KeywordLists{}; };
+  frontEnd.roundEnded = std::move(roundEnded);
+  return frontEnd;
+}
+
 // Monitoring rounds as qw-watch runs them, until afterRound returns false; the worker's thread is this one.
 void WatchRounds(Program& program, MonitorSession& session, const std::vector<int>& queue, int passKind,
                  const std::function<bool()>& afterRound) {
@@ -94,14 +105,10 @@ void WatchRounds(Program& program, MonitorSession& session, const std::vector<in
     StoppableLog log(out, stop);
     std::atomic<bool> newArticles{false};
     PendingNews news{&newArticles};
-    MonitorFrontEnd frontEnd;
-    frontEnd.notifyNewContent = [&](StatusLog& target) { TellNewContent(target, news, TimestampText()); };
-    frontEnd.healthChanged = [](int) {};
-    frontEnd.everyoneKeywords = [] { return KeywordLists{}; };
-    frontEnd.roundEnded = [&](StatusLog&) {
+    const MonitorFrontEnd frontEnd = QuietFrontEnd(news, [&](StatusLog&) {
       out.Flush();
       if (!afterRound()) log.Stop();
-    };
+    });
     MonitorSettings settings;
     settings.pauseAfterStore = [] {};
     MonitorContext context = session.Context(log, newArticles, news, settings, frontEnd);
@@ -122,11 +129,7 @@ double WindowRound(MonitorSession& session, const std::vector<int>& queue) {
   StoppableLog log(memory, stop);
   std::atomic<bool> newArticles{false};
   PendingNews news{&newArticles};
-  MonitorFrontEnd frontEnd;
-  frontEnd.notifyNewContent = [&](StatusLog& target) { TellNewContent(target, news, TimestampText()); };
-  frontEnd.healthChanged = [](int) {};
-  frontEnd.everyoneKeywords = [] { return KeywordLists{}; };
-  frontEnd.roundEnded = [&](StatusLog&) { log.Stop(); };
+  const MonitorFrontEnd frontEnd = QuietFrontEnd(news, [&](StatusLog&) { log.Stop(); });
   MonitorSettings settings;
   settings.pauseAfterStore = [] {};
   MonitorContext context = session.Context(log, newArticles, news, settings, frontEnd);

@@ -9,8 +9,10 @@
 #include <QLoggingCategory>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "browser/engine_switches.h"
+#include "browser/network_guard.h"
 #include "browser/render_server.h"
 
 int main(int, char** argv) {
@@ -39,7 +41,14 @@ int main(int, char** argv) {
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
   // The engine's switches are the helper's own: nothing from the caller's environment or command line opens a
   // debugging port or changes how pages are run.
-  qw::browser::TakeEngineEnvironment(qw::browser::EngineSwitches());
+  // Every connection of a page goes through the helper's guard, or no page opens.
+  std::string why;
+  const QByteArrayList network = qw::browser::NetworkGuardSwitches(why);
+  if (network.isEmpty()) {
+    std::fprintf(stderr, "quillwatch-render: %s\n", why.c_str());
+    return 1;
+  }
+  qw::browser::TakeEngineEnvironment(qw::browser::EngineSwitches(network));
   int arguments = 1;
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QGuiApplication application(arguments, argv);

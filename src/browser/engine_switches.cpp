@@ -17,7 +17,7 @@ constexpr const char* kScriptHeapMiB = "256";
 
 }  // namespace
 
-QByteArray EngineSwitches() {
+QByteArray EngineSwitches(const QByteArrayList& network) {
   QByteArrayList switches{
       // The engine's own traffic: none.
       "--disable-background-networking",
@@ -33,8 +33,6 @@ QByteArray EngineSwitches() {
       "--disable-features=Translate,MediaRouter,DialMediaRouteProvider,OptimizationHints,"
       "AutofillServerCommunication,NetworkTimeServiceQuerying,CertificateTransparencyComponentUpdater,"
       "InterestFeedContentSuggestions,SpareRendererForSitePerProcess",
-      // The site is asked directly, as the program's own fetches ask it.
-      "--no-proxy-server",
       // Nothing is shown, so nothing is drawn with a GPU; no sound either.
       "--disable-gpu",
       "--disable-gpu-compositing",
@@ -47,6 +45,8 @@ QByteArray EngineSwitches() {
       "--renderer-process-limit=2",
       QByteArray("--js-flags=--max-old-space-size=") + kScriptHeapMiB,
   };
+  // How the pages reach the network: without a guard, directly, as the program's own fetches do.
+  switches << (network.isEmpty() ? QByteArrayList{"--no-proxy-server"} : network);
   return switches.join(' ');
 }
 

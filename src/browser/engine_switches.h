@@ -1,14 +1,16 @@
 #pragma once
 // The web engine's command-line switches for rendering pages: nothing goes out but what the page itself asks
-// for (no background networking, updates, reports or look-ups of the engine's own), no proxy, as for a
-// fetched page, and no GPU, since no page is ever shown.
+// for (no background networking, updates, reports or look-ups of the engine's own), and no GPU, since no page
+// is ever shown.
 
 #include <QByteArray>
+#include <QByteArrayList>
 
 namespace qw::browser {
 
-// The switches the helper renders with.
-QByteArray EngineSwitches();
+// The switches the helper renders with; network holds those of its way to the network, and without any the
+// engine connects directly.
+QByteArray EngineSwitches(const QByteArrayList& network);
 
 // Sets up the engine's environment before the application object exists: every QTWEBENGINE_ variable the
 // caller left is removed (a debugging port, switches of its own, other paths to the engine's programs),

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "browser/network_guard.h"
+
 namespace qw::browser {
 
 // Counts the requests the page makes, and refuses those that can never change its text: images, media, fonts,
@@ -165,6 +167,8 @@ PageRender::PageRender(RenderJob job, QObject* parent)
   profile_->scripts()->insert(activity);
 
   page_ = new QuietPage(profile_, this);
+  // What the page may reach: the internet, and its own address's kind of network.
+  GuardPage(page_, url_);
   page_->setAudioMuted(true);
   // No view shows the page, yet its timers must run as in a tab in front: hidden pages have theirs held back.
   page_->setVisible(true);

@@ -1,0 +1,142 @@
+// What a rendered page may reach. Tests have loopback addresses only, so 127.0.0.2 and 127.0.0.4 play
+// sites on the internet (the rule's test seam takes them as public) and 127.0.0.3 and 127.0.0.1 play the
+// user's own machine: a page from the internet gets nothing from them, however its scripts ask.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <string>
+
+#include "render/address_rule.h"
+#include "render/render_session.h"
+#include "support/http_test_server.h"
+
+namespace qw {
+namespace {
+
+using std::chrono::seconds;
+
+// A server on address that answers every request with the page pageFor gives for its request line.
+class Site {
+ public:
+  Site(const std::string& address, std::function<std::string(const std::string& line)> pageFor)
+      : server_(
+            [pageFor](const test::ReceivedRequest& request, test::ResponseStream& stream) {
+              stream.Send(pageFor(request.raw.substr(0, request.raw.find("\r\n"))));
+            },
+            test::ServerOptions{address}) {}
+
+  std::string Url(const std::string& path) const { return server_.Url(path); }
+  int Port() const { return server_.Port(); }
+  std::size_t Requests() const { return server_.Requests().size(); }
+
+ private:
+  test::HttpTestServer server_;
+};
+
+std::string Html(const std::string& body) {
+  return test::MakeResponse(200, "<html><body>" + body + "</body></html>",
+                            "Content-Type: text/html\r\nAccess-Control-Allow-Origin: *\r\n");
+}
+
+class RenderNetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string_view(QW_RENDER_BIN).empty()) GTEST_SKIP() << "no renderer helper in a core-only build";
+    ::setenv(kTestPublicAddressesVariable, "127.0.0.2,127.0.0.4", 1);
+    settings_.helperPath = QW_RENDER_BIN;
+    settings_.pageDeadline = seconds(8);
+  }
+  void TearDown() override { ::unsetenv(kTestPublicAddressesVariable); }
+
+  RenderedPage Render(const std::string& url) {
+    RenderSession session(settings_);
+    RenderJob job;
+    job.url = url;
+    return session.Render(job, {});
+  }
+
+  // The user's machine: anything that reaches it is counted.
+  Site inner_{"127.0.0.3", [](const std::string&) { return Html("<p>secret</p>"); }};
+  Site local_{"127.0.0.1", [](const std::string&) { return Html("<p>secret</p>"); }};
+  // Another site on the internet, which pages may reach.
+  Site other_{"127.0.0.4", [](const std::string&) { return Html("<p>elsewhere</p>"); }};
+  RenderSettings settings_;
+};
+
+TEST_F(RenderNetworkTest, APublicPagesScriptsFramesAndSocketsReachNeitherThisMachineNorTheUsersNetwork) {
+  const std::string inner = "http://127.0.0.3:" + std::to_string(inner_.Port());
+  const std::string local = std::to_string(local_.Port());
+  const std::string other = other_.Url("/");
+  // Each reach writes what it got into the page; the internet one must get through.
+  const std::string script = R"(
+<ul id="got"></ul>
+<script>
+function note(what) { var li = document.createElement('li'); li.textContent = what; got.appendChild(li); }
+function ask(url) {
+  fetch(url).then(function (r) { return r.text(); }).then(function (t) { note(url + ' ' + t); },
+                                                          function () { note(url + ' refused'); });
+}
+ask(')" + other + R"(');
+ask(')" + inner + R"(/fetch');
+ask('http://localhost:)" + local +
+                             R"(/fetch');
+ask('http://127.0.0.1:)" + local +
+                             R"(/fetch');
+ask('http://[::ffff:127.0.0.3]:)" +
+                             std::to_string(inner_.Port()) + R"(/mapped');
+ask('http://2130706435:)" + std::to_string(inner_.Port()) +
+                             R"(/decimal');
+var x = new XMLHttpRequest(); x.open('GET', ')" +
+                             inner + R"(/xhr'); x.send();
+try { new WebSocket('ws://127.0.0.3:)" +
+                             std::to_string(inner_.Port()) + R"(/socket'); } catch (e) {}
+var s = document.createElement('script'); s.src = ')" +
+                             inner + R"(/script.js'; document.body.appendChild(s);
+</script>
+<iframe src=")" + inner + R"(/frame"></iframe>
+<link rel="stylesheet" href=")" +
+                             inner + R"(/style.css">)";
+  Site page{"127.0.0.2", [&](const std::string&) { return Html(script); }};
+
+  const RenderedPage rendered = Render(page.Url("/"));
+  EXPECT_EQ(rendered.failure, "");
+  EXPECT_NE(rendered.html.find(other + " &lt;html&gt;&lt;body&gt;&lt;p&gt;elsewhere"), std::string::npos)
+      << rendered.html;
+  EXPECT_NE(rendered.html.find(inner + "/fetch refused"), std::string::npos) << rendered.html;
+  EXPECT_EQ(rendered.html.find("secret"), std::string::npos) << rendered.html;
+  EXPECT_EQ(inner_.Requests(), 0u);
+  EXPECT_EQ(local_.Requests(), 0u);
+}
+
+TEST_F(RenderNetworkTest, APublicPageIsNeverTakenToThisMachineByARedirectOrANavigation) {
+  const std::string inner = "http://127.0.0.3:" + std::to_string(inner_.Port()) + "/";
+  // "/go?TARGET": a page whose script goes to TARGET; "/redirect" sends the browser to this machine.
+  Site page{"127.0.0.2", [&](const std::string& line) {
+              if (line.starts_with("GET /redirect "))
+                return test::MakeResponse(302, "", "Location: " + inner + "\r\n");
+              const std::size_t from = line.find('?') + 1;
+              return Html("<p>T1</p><script>setTimeout(function () { location.href = '" +
+                          line.substr(from, line.find(' ', from) - from) + "'; }, 100);</script>");
+            }};
+  for (const std::string& path : {std::string("/redirect"), "/go?" + inner, std::string("/go?/redirect")}) {
+    const RenderedPage rendered = Render(page.Url(path));
+    EXPECT_EQ(rendered.html.find("secret"), std::string::npos) << path << rendered.html;
+  }
+  EXPECT_EQ(inner_.Requests(), 0u);
+}
+
+TEST_F(RenderNetworkTest, APageOnThisMachineReachesThisMachine) {
+  Site page{"127.0.0.5", [&](const std::string&) {
+              return Html("<ul id=got></ul><script>fetch('http://127.0.0.3:" + std::to_string(inner_.Port()) +
+                          "/').then(function (r) { return r.text(); }).then(function (t) {"
+                          " got.textContent = t; });</script>");
+            }};
+  const RenderedPage rendered = Render(page.Url("/"));
+  EXPECT_NE(rendered.html.find("secret"), std::string::npos) << rendered.html;
+  EXPECT_EQ(inner_.Requests(), 1u);
+}
+
+}  // namespace
+}  // namespace qw

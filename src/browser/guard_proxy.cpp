@@ -39,6 +39,7 @@ constexpr int kConnectPatienceMs = 10'000;
 constexpr int kIdlePatienceMs = 60'000;
 constexpr std::size_t kRelayBuffer = 64 * 1024;
 constexpr char kUser[] = "quillwatch";
+constexpr std::size_t kRefusedKept = 8;
 
 }  // namespace
 
@@ -48,6 +49,9 @@ struct GuardProxy::Shared {
     std::string host;
     std::once_flag resolved;
     std::optional<AddressRule> rule;
+    // The hosts refused to the page, the first few.
+    std::mutex mutex;
+    std::vector<std::string> refused;
   };
 
   int listener = -1;
@@ -378,7 +382,13 @@ void Serve(const std::shared_ptr<Shared>& shared, int client) {
 
   int site = -1;
   switch (Connect(*shared, RuleOf(*shared, *page), *target, site)) {
-    case Reached::kRefused:
+    case Reached::kRefused: {
+      std::lock_guard lock(page->mutex);
+      if (page->refused.size() < kRefusedKept &&
+          std::find(page->refused.begin(), page->refused.end(), target->host) == page->refused.end()) {
+        page->refused.push_back(target->host);
+      }
+    }
       return Refuse(client, "403 Forbidden");
     case Reached::kFailed:
       return Refuse(client, "502 Bad Gateway");
@@ -416,6 +426,11 @@ void Accept(const std::shared_ptr<Shared>& shared) {
       --shared->connections;
     }).detach();
   }
+}
+
+// The Proxy-Authorization value the engine sends with these credentials.
+std::string Authorization(const GuardProxy::Credentials& credentials) {
+  return "Basic " + Base64(credentials.user + ":" + credentials.password);
 }
 
 }  // namespace
@@ -472,13 +487,20 @@ GuardProxy::Credentials GuardProxy::AddPage(const std::string& host) {
   auto page = std::make_shared<Shared::Page>();
   page->host = host;
   std::lock_guard lock(shared_->mutex);
-  shared_->pages["Basic " + Base64(credentials.user + ":" + credentials.password)] = std::move(page);
+  shared_->pages[Authorization(credentials)] = std::move(page);
   return credentials;
 }
 
 void GuardProxy::RemovePage(const Credentials& credentials) {
   std::lock_guard lock(shared_->mutex);
-  shared_->pages.erase("Basic " + Base64(credentials.user + ":" + credentials.password));
+  shared_->pages.erase(Authorization(credentials));
+}
+
+std::vector<std::string> GuardProxy::Refused(const Credentials& credentials) const {
+  const std::shared_ptr<Shared::Page> page = shared_->Find(Authorization(credentials));
+  if (!page) return {};
+  std::lock_guard lock(page->mutex);
+  return page->refused;
 }
 
 }  // namespace qw::browser

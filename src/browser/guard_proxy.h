@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qw::browser {
 
@@ -33,6 +34,8 @@ class GuardProxy {
   Credentials AddPage(const std::string& host);
   // The page has gone: its credentials open nothing any more.
   void RemovePage(const Credentials& credentials);
+  // The hosts whose every address the rule refused to the page so far (the first few).
+  std::vector<std::string> Refused(const Credentials& credentials) const;
 
   struct Shared;
 

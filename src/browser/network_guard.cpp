@@ -36,7 +36,10 @@ class SchemeGuard final : public QWebEngineUrlRequestInterceptor {
 class PageCredentials final : public QObject {
  public:
   PageCredentials(GuardProxy::Credentials credentials, QObject* parent)
-      : QObject(parent), credentials_(std::move(credentials)) {}
+      : QObject(parent), credentials_(std::move(credentials)) {
+    setObjectName(QLatin1String(kName));
+  }
+  static constexpr char kName[] = "quillwatch-guard-credentials";
   ~PageCredentials() override {
     if (GuardProxy* proxy = Proxy()) proxy->RemovePage(credentials_);
   }
@@ -74,6 +77,16 @@ void GuardPage(QWebEnginePage* page, const QUrl& pageAddress) {
                      authenticator->setUser(QString::fromStdString(credentials->Get().user));
                      authenticator->setPassword(QString::fromStdString(credentials->Get().password));
                    });
+}
+
+QStringList RefusedHosts(const QWebEnginePage* page) {
+  QStringList hosts;
+  const auto* credentials = static_cast<const PageCredentials*>(
+      page->findChild<QObject*>(QLatin1String(PageCredentials::kName), Qt::FindDirectChildrenOnly));
+  GuardProxy* proxy = Proxy();
+  if (credentials == nullptr || proxy == nullptr) return hosts;
+  for (const std::string& host : proxy->Refused(credentials->Get())) hosts << QString::fromStdString(host);
+  return hosts;
 }
 
 bool SchemeAllowed(const QUrl& url) {

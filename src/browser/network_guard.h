@@ -5,6 +5,7 @@
 // connection of its own; and only the web's own URL schemes load (http, https, ws, wss, data, blob, about).
 
 #include <QByteArrayList>
+#include <QStringList>
 #include <string>
 
 class QUrl;
@@ -19,6 +20,9 @@ QByteArrayList NetworkGuardSwitches(std::string& why);
 // Puts page, and the profile it belongs to, under the rule of pageAddress's host. Call before the page
 // loads anything; the rule ends with the page.
 void GuardPage(QWebEnginePage* page, const QUrl& pageAddress);
+
+// The hosts the guard refused to page so far, the first few.
+QStringList RefusedHosts(const QWebEnginePage* page);
 
 // Whether a request for url may be made at all.
 bool SchemeAllowed(const QUrl& url);

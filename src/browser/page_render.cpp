@@ -282,6 +282,13 @@ void PageRender::LoadingChanged(const QWebEngineLoadingInfo& info) {
   if (noNewDocument) {
     if (!documentLoaded_ || loadsUnderWay_ > 0) return;
   } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+    const QStringList refused = RefusedHosts(page_);
+    if (!refused.isEmpty()) {
+      // The page was on its way to this machine or the user's network, by a redirect or its scripts.
+      Finish(std::nullopt,
+             QStringLiteral("页面要去本机或内网的地址，已拒绝：") + refused.join(QStringLiteral("、")));
+      return;
+    }
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
       // An error status with a page of its own: the page is used, as a fetched one would be.
       status_ = info.errorCode();

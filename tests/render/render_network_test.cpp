@@ -2,15 +2,25 @@
 // sites on the internet (the rule's test seam takes them as public) and 127.0.0.3 and 127.0.0.1 play the
 // user's own machine: a page from the internet gets nothing from them, however its scripts ask.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "render/address_rule.h"
 #include "render/render_session.h"
 #include "support/http_test_server.h"
+#include "support/processes.h"
+#include "text/encoding.h"
 
 namespace qw {
 namespace {
@@ -38,6 +48,48 @@ class Site {
 std::string Html(const std::string& body) {
   return test::MakeResponse(200, "<html><body>" + body + "</body></html>",
                             "Content-Type: text/html\r\nAccess-Control-Allow-Origin: *\r\n");
+}
+
+// The TCP ports process pid listens on.
+std::vector<int> ListeningPorts(pid_t pid) {
+  std::set<std::string> sockets;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (target.starts_with("socket:[")) sockets.insert(target.substr(8, target.size() - 9));
+  }
+  std::vector<int> ports;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (state == "0A" && sockets.contains(inode))
+      ports.push_back(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
+  }
+  return ports;
+}
+
+// What a server on 127.0.0.1:port answers to request, up to its close.
+std::string Exchange(int port, const std::string& request) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const timeval patience{5, 0};
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  std::string answer;
+  if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
+      answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(s);
+  return answer;
 }
 
 class RenderNetworkTest : public ::testing::Test {
@@ -122,9 +174,37 @@ TEST_F(RenderNetworkTest, APublicPageIsNeverTakenToThisMachineByARedirectOrANavi
             }};
   for (const std::string& path : {std::string("/redirect"), "/go?" + inner, std::string("/go?/redirect")}) {
     const RenderedPage rendered = Render(page.Url(path));
-    EXPECT_EQ(rendered.html.find("secret"), std::string::npos) << path << rendered.html;
+    EXPECT_EQ(GbkToUtf8(rendered.failure), "页面要去本机或内网的地址，已拒绝：127.0.0.3") << path;
+    EXPECT_EQ(rendered.html, "") << path;
   }
   EXPECT_EQ(inner_.Requests(), 0u);
+}
+
+// The helper's way out listens on this machine, where other users' programs can reach it too: without a
+// page's own credentials it takes no one anywhere.
+TEST_F(RenderNetworkTest, TheHelpersWayOutTakesNoOneButItsOwnPages) {
+  Site page{"127.0.0.2", [](const std::string&) { return Html("<p>T1</p>"); }};
+  RenderSession session(settings_);
+  RenderJob job;
+  job.url = page.Url("/");
+  ASSERT_EQ(session.Render(job, {}).failure, "");
+  const std::vector<pid_t> helpers = test::ChildrenNamed("quillwatch-render");
+  ASSERT_EQ(helpers.size(), 1u);
+  const std::vector<int> ports = ListeningPorts(helpers[0]);
+  ASSERT_FALSE(ports.empty());
+  const std::string inner = "127.0.0.3:" + std::to_string(inner_.Port());
+  for (int port : ports) {
+    for (const std::string& request :
+         {"GET http://" + inner + "/ HTTP/1.1\r\nHost: " + inner + "\r\n\r\n",
+          "CONNECT " + inner + " HTTP/1.1\r\nHost: " + inner + "\r\n\r\n",
+          // A guess at the credentials.
+          "CONNECT " + inner + " HTTP/1.1\r\nProxy-Authorization: Basic cXVpbGx3YXRjaDo=\r\n\r\n",
+          "GET http://127.0.0.4:" + std::to_string(other_.Port()) + "/ HTTP/1.1\r\n\r\n"}) {
+      EXPECT_TRUE(Exchange(port, request).starts_with("HTTP/1.1 407 ")) << request;
+    }
+  }
+  EXPECT_EQ(inner_.Requests(), 0u);
+  EXPECT_EQ(other_.Requests(), 0u);
 }
 
 TEST_F(RenderNetworkTest, APageOnThisMachineReachesThisMachine) {

@@ -20,6 +20,7 @@
 #include "render/render_session.h"
 #include "support/http_test_server.h"
 #include "support/processes.h"
+#include "support/waits.h"
 #include "text/encoding.h"
 
 namespace qw {
@@ -118,11 +119,9 @@ class RenderNetworkTest : public ::testing::Test {
 };
 
 TEST_F(RenderNetworkTest, APublicPagesScriptsFramesAndSocketsReachNeitherThisMachineNorTheUsersNetwork) {
-  const std::string inner = "http://127.0.0.3:" + std::to_string(inner_.Port());
-  const std::string local = std::to_string(local_.Port());
-  const std::string other = other_.Url("/");
-  // Each reach writes what it got into the page; the internet one must get through.
-  const std::string script = R"(
+  // Each reach writes what it got into the page; the internet ones must get through. $I is the inner
+  // server's port, $L the one on 127.0.0.1, $O the internet site's.
+  std::string script = R"(
 <ul id="got"></ul>
 <script>
 function note(what) { var li = document.createElement('li'); li.textContent = what; got.appendChild(li); }
@@ -130,26 +129,26 @@ function ask(url) {
   fetch(url).then(function (r) { return r.text(); }).then(function (t) { note(url + ' ' + t); },
                                                           function () { note(url + ' refused'); });
 }
-ask(')" + other + R"(');
-ask(')" + inner + R"(/fetch');
-ask('http://localhost:)" + local +
-                             R"(/fetch');
-ask('http://127.0.0.1:)" + local +
-                             R"(/fetch');
-ask('http://[::ffff:127.0.0.3]:)" +
-                             std::to_string(inner_.Port()) + R"(/mapped');
-ask('http://2130706435:)" + std::to_string(inner_.Port()) +
-                             R"(/decimal');
-var x = new XMLHttpRequest(); x.open('GET', ')" +
-                             inner + R"(/xhr'); x.send();
-try { new WebSocket('ws://127.0.0.3:)" +
-                             std::to_string(inner_.Port()) + R"(/socket'); } catch (e) {}
-var s = document.createElement('script'); s.src = ')" +
-                             inner + R"(/script.js'; document.body.appendChild(s);
+ask('http://127.0.0.4:$O/');
+ask('http://127.0.0.3:$I/fetch');
+ask('http://localhost:$L/fetch');
+ask('http://127.0.0.1:$L/fetch');
+ask('http://[::ffff:127.0.0.3]:$I/mapped');
+ask('http://2130706435:$I/decimal');
+var x = new XMLHttpRequest(); x.open('GET', 'http://127.0.0.3:$I/xhr'); x.send();
+try { new WebSocket('ws://127.0.0.3:$I/socket'); } catch (e) {}
+try { new WebSocket('ws://127.0.0.4:$O/socket'); } catch (e) {}
+var s = document.createElement('script'); s.src = 'http://127.0.0.3:$I/script.js'; document.body.appendChild(s);
 </script>
-<iframe src=")" + inner + R"(/frame"></iframe>
-<link rel="stylesheet" href=")" +
-                             inner + R"(/style.css">)";
+<iframe src="http://127.0.0.3:$I/frame"></iframe>
+<link rel="stylesheet" href="http://127.0.0.3:$I/style.css">)";
+  for (const auto& [mark, port] :
+       {std::pair{"$I", inner_.Port()}, {"$L", local_.Port()}, {"$O", other_.Port()}}) {
+    for (std::size_t at; (at = script.find(mark)) != std::string::npos;)
+      script.replace(at, 2, std::to_string(port));
+  }
+  const std::string inner = "http://127.0.0.3:" + std::to_string(inner_.Port());
+  const std::string other = other_.Url("/");
   Site page{"127.0.0.2", [&](const std::string&) { return Html(script); }};
 
   const RenderedPage rendered = Render(page.Url("/"));
@@ -160,6 +159,8 @@ var s = document.createElement('script'); s.src = ')" +
   EXPECT_EQ(rendered.html.find("secret"), std::string::npos) << rendered.html;
   EXPECT_EQ(inner_.Requests(), 0u);
   EXPECT_EQ(local_.Requests(), 0u);
+  // The internet site got the fetch, and the socket's tunnel through the door.
+  EXPECT_TRUE(test::Eventually([&] { return other_.Requests() == 2; }, seconds(5))) << other_.Requests();
 }
 
 TEST_F(RenderNetworkTest, APublicPageIsNeverTakenToThisMachineByARedirectOrANavigation) {
@@ -205,6 +206,24 @@ TEST_F(RenderNetworkTest, TheHelpersWayOutTakesNoOneButItsOwnPages) {
   }
   EXPECT_EQ(inner_.Requests(), 0u);
   EXPECT_EQ(other_.Requests(), 0u);
+}
+
+// WebRTC would tell a page the machine's own addresses in its candidates, and reach any address by UDP.
+TEST_F(RenderNetworkTest, WebRtcGathersNoAddressOfThisMachine) {
+  Site page{"127.0.0.2", [](const std::string&) {
+              return Html(R"(<p id="candidates">none</p><script>
+var seen = [], connection = new RTCPeerConnection({iceServers: []});
+connection.createDataChannel('d');
+connection.onicecandidate = function (e) {
+  if (e.candidate && e.candidate.candidate) seen.push(e.candidate.candidate);
+  candidates.textContent = seen.length ? seen.join(' | ') : 'none';
+};
+connection.createOffer().then(function (offer) { return connection.setLocalDescription(offer); });
+fetch('/wait');
+</script>)");
+            }};
+  const RenderedPage rendered = Render(page.Url("/"));
+  EXPECT_NE(rendered.html.find("<p id=\"candidates\">none</p>"), std::string::npos) << rendered.html;
 }
 
 TEST_F(RenderNetworkTest, APageOnThisMachineReachesThisMachine) {

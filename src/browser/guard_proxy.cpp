@@ -169,7 +169,8 @@ std::optional<Target> SplitAuthority(std::string_view authority, std::string_vie
     target.host = authority.substr(0, colon);
     if (colon != std::string_view::npos) port = authority.substr(colon + 1);
   }
-  if (target.host.empty() || port.empty() || port.size() > 5 ||
+  // A host name has 253 characters at the most.
+  if (target.host.empty() || target.host.size() > 253 || port.empty() || port.size() > 5 ||
       !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
       std::stoi(std::string(port)) == 0 || std::stoi(std::string(port)) > 65535 ||
       target.host.find_first_of(" \t\r\n/\\@") != std::string::npos) {

@@ -204,8 +204,12 @@ TEST_F(RenderNetworkTest, TheHelpersWayOutTakesNoOneButItsOwnPages) {
       EXPECT_TRUE(Exchange(port, request).starts_with("HTTP/1.1 407 ")) << request;
     }
   }
+  // Nonsense ends the connection, and nothing else.
+  EXPECT_EQ(Exchange(ports[0], std::string(200'000, 'x')), "");
   EXPECT_EQ(inner_.Requests(), 0u);
   EXPECT_EQ(other_.Requests(), 0u);
+  EXPECT_EQ(session.Render(job, {}).failure, "");
+  EXPECT_EQ(session.Counts().helpersStarted, 1);
 }
 
 // WebRTC would tell a page the machine's own addresses in its candidates, and reach any address by UDP.

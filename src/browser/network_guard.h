@@ -18,7 +18,8 @@ namespace qw::browser {
 QByteArrayList NetworkGuardSwitches(std::string& why);
 
 // Puts page, and the profile it belongs to, under the rule of pageAddress's host. Call before the page
-// loads anything; the rule ends with the page.
+// loads anything; the rule ends with the page. The engine must have been started with the switches above:
+// without them its connections do not pass the guard at all.
 void GuardPage(QWebEnginePage* page, const QUrl& pageAddress);
 
 // The hosts the guard refused to page so far, the first few.

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "browser/cookie_mirror.h"
+#include "browser/private_profile.h"
 
 namespace qw::browser {
 
@@ -141,13 +142,7 @@ QString TerminationText(QWebEnginePage::RenderProcessTerminationStatus status) {
 
 PageRender::PageRender(RenderJob job, QObject* parent)
     : QObject(parent), job_(std::move(job)), url_(QUrl::fromUserInput(QString::fromStdString(job_.url))) {
-  // A profile without a storage name keeps everything in memory and shares nothing with other pages.
-  profile_ = new QWebEngineProfile(this);
-  if (!job_.ua.empty()) profile_->setHttpUserAgent(QString::fromStdString(job_.ua));
-  profile_->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
-  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-  profile_->setSpellCheckEnabled(false);
+  profile_ = NewPrivateProfile(job_.ua, this);
   counter_ = new RequestCounter([this] { sinceRequest_.restart(); }, this);
   profile_->setUrlRequestInterceptor(counter_);
 

@@ -58,8 +58,15 @@ std::string Now(const MonitorContext& context) {
 void Tell(int id, const SchemeOutcome& outcome, MonitorContext& context) {
   if (context.health == nullptr) return;
   const CheckResult result = ResultOf(outcome);
+  const bool loginWasExpired = LoginExpired(context.health->Of(id));
   const HealthTurn turn = context.health->Record(id, result, Now(context));
   const std::string idText = std::to_string(id);
+  if (!loginWasExpired && LoginExpired(context.health->Of(id))) {
+    // Said once, as it turns: the user has something to do that no later round will do for them.
+    context.log.AppendStatusLine(QW_GBK("\r\n方案") + idText + QW_GBK("（") +
+                                 context.cache.Get(id, kRuleName) +
+                                 QW_GBK("）可能需要重新登录：请在方案设置中点“登录获取”"));
+  }
   if (turn == HealthTurn::kFailing) {
     context.log.AppendStatusLine(QW_GBK("\r\n方案") + idText + QW_GBK("已连续") +
                                  std::to_string(kFailingStreak) + QW_GBK("次失败：") + result.outcome);

@@ -51,6 +51,11 @@ std::string LoginBoardServer::SessionCookie() const {
   return "sid=s" + std::to_string(logins_);
 }
 
+std::string LoginBoardServer::NewSession() {
+  std::lock_guard lock(mutex_);
+  return "sid=s" + std::to_string(++logins_);
+}
+
 void LoginBoardServer::SetRefusal(Refusal refusal) {
   std::lock_guard lock(mutex_);
   refusal_ = refusal;

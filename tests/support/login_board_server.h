@@ -25,6 +25,8 @@ class LoginBoardServer {
   // The session cookie a login gives now (its value changes with every login).
   std::string SessionCookie() const;
   void SetRefusal(Refusal refusal);
+  // A login made as the login window makes it: the session cookie it gives.
+  std::string NewSession();
   // Every session given so far ends.
   void ExpireSessions();
 

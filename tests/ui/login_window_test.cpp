@@ -68,6 +68,25 @@ class LoginWindowTest : public QObject {
     QCOMPARE(results.topLevelItemCount(), 3);
     QCOMPARE(results.topLevelItem(0)->text(2), QStringLiteral("会员帖子3"));
   }
+
+  // 重新登录 of the start page: the window opens with the scheme in the editor, 登录获取 beside its COOKIE.
+  void theWindowCanOpenOnASchemesEditor() {
+    ProgramDir dir;
+    dir.WriteSettings({"类别=<论坛>"});
+    dir.CreateDatabase();
+    dir.Sql(
+        "insert into rule(id, class, name, url, cookie, isdo, type) "
+        "values(4, 1, '会员版', 'http://127.0.0.1:9/forum-2-1.html', 'sid=old', '1', '0');");
+    std::unique_ptr<Harness> harness = StartedWindow(dir);
+    ui::OptionsContext context{
+        harness->Store(), dir.Database(), harness->Window().Settings(), harness->Window().Sql(), {}, {}};
+    context.editScheme = 4;
+    ui::OptionsWindow window(std::move(context), ui::OptionsWindow::kSchemeListTab);
+    QCOMPARE(window.Tabs().currentIndex(), static_cast<int>(ui::OptionsWindow::kEditorTab));
+    QCOMPARE(Control<QLineEdit>(window, "编辑框_站名").text(), QStringLiteral("会员版"));
+    QCOMPARE(Control<QLineEdit>(window, "cookie框").text(), QStringLiteral("sid=old"));
+    QVERIFY(Control<QPushButton>(window, "登录获取").isEnabled());
+  }
 };
 
 QTEST_MAIN(LoginWindowTest)

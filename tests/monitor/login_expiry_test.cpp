@@ -8,6 +8,8 @@
 #include "extract/login_page.h"
 #include "health/health_book.h"
 #include "monitor/monitor_worker.h"
+#include "push/push_channel.h"
+#include "push/push_outbox.h"
 #include "storage/database.h"
 #include "storage/scheme_cache.h"
 #include "storage/sql_literal.h"
@@ -66,6 +68,21 @@ class LoginExpiryTest : public test::WorkerFixture {
     context_.pauseAfterStore = [] {};
     context_.timestamp = [] { return std::string("t"); };
     context_.health = &health_;
+    context_.pushWake = [] {};
+    PushChannel channel{0, "webhook", "x", R"({"url":"http://127.0.0.1:9/"})", true, false};
+    std::string error;
+    ASSERT_TRUE(SavePushChannel(db_, channel, error)) << error;
+    channel_ = channel.id;
+  }
+
+  // The texts the channel's waiting messages list, UTF-8.
+  std::vector<std::string> Pushed() {
+    std::vector<std::string> lines;
+    for (const OutboxEntry& entry : WaitingMessages(db_, channel_)) {
+      for (const PushArticle& article : entry.message.listed)
+        lines.push_back(article.site + ": " + article.title);
+    }
+    return lines;
   }
 
   void LogIn(const std::string& cookie) {
@@ -83,6 +100,7 @@ class LoginExpiryTest : public test::WorkerFixture {
 
   test::LoginBoardServer board_;
   HealthBook health_;
+  int channel_ = 0;
 };
 
 TEST_F(LoginExpiryTest, AnExpiredLoginIsNamedOnceAndANewLoginBringsTheSchemeBack) {
@@ -97,14 +115,18 @@ TEST_F(LoginExpiryTest, AnExpiredLoginIsNamedOnceAndANewLoginBringsTheSchemeBack
     EXPECT_EQ(health_.Of(3).failures, 0) << Outcome();
     EXPECT_EQ(lines.find(turned), std::string::npos) << lines;
 
+    const std::size_t pushedBefore = Pushed().size();
     board_.ExpireSessions();
     lines = Pass();
     EXPECT_EQ(Outcome(), "可能需要重新登录");
     EXPECT_NE(lines.find(turned), std::string::npos) << lines;
+    ASSERT_EQ(Pushed().size(), pushedBefore + 1);
+    EXPECT_EQ(Pushed().back(), "会员版: 可能需要重新登录，请在方案设置中点“登录获取”");
     // Said as it turns, not every round.
     lines = Pass();
     EXPECT_EQ(Outcome(), "可能需要重新登录");
     EXPECT_EQ(lines.find(turned), std::string::npos) << lines;
+    EXPECT_EQ(Pushed().size(), pushedBefore + 1);
     EXPECT_NE(GbkToUtf8(HealthSummary(health_.Of(3))).find("结果：可能需要重新登录"), std::string::npos);
   }
 

@@ -87,6 +87,26 @@ class LoginWindowTest : public QObject {
     QCOMPARE(Control<QLineEdit>(window, "cookie框").text(), QStringLiteral("sid=old"));
     QVERIFY(Control<QPushButton>(window, "登录获取").isEnabled());
   }
+
+  // An editor that closes while its login window is open ends the window's helper and every engine process.
+  void aLoginWindowEndsWithItsEditor() {
+    LoginBoardServer board;
+    ::setenv("QUILLWATCH_LOGIN_TEST_SCRIPT", "false", 1);
+    ProgramDir dir;
+    dir.WriteSettings({"类别=<论坛>"});
+    dir.CreateDatabase();
+    std::unique_ptr<Harness> harness = StartedWindow(dir);
+    ui::OptionsContext context{
+        harness->Store(), dir.Database(), harness->Window().Settings(), harness->Window().Sql(), {}, {}};
+    context.render.loginHelperPath = QW_LOGIN_BIN;
+    auto window = std::make_unique<ui::OptionsWindow>(std::move(context), ui::OptionsWindow::kEditorTab);
+    Control<QLineEdit>(*window, "编辑框_网址").setText(QString::fromStdString(board.BoardUrl()));
+    Control<QPushButton>(*window, "登录获取").click();
+    QTRY_VERIFY_WITH_TIMEOUT(!ChildrenNamed("quillwatch-login").empty(), 10000);
+    window.reset();
+    QVERIFY(ChildrenNamed("quillwatch-login").empty());
+    ::setenv("QUILLWATCH_LOGIN_TEST_SCRIPT", LoginBoardServer::LoginScript(), 1);
+  }
 };
 
 QTEST_MAIN(LoginWindowTest)

@@ -7,9 +7,10 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
   set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
 endif()
 
-# qw-propose, qw-schemes and qw-watch, the command-line tools, and the page renderer go beside the program.
-install(TARGETS quillwatch quillwatch-homepage quillwatch-render qw-propose qw-schemes qw-watch RUNTIME DESTINATION
-  ${QW_PROGRAM_DIR})
+# qw-propose, qw-schemes and qw-watch, the command-line tools, the page renderer and the login window go beside
+# the program.
+install(TARGETS quillwatch quillwatch-homepage quillwatch-login quillwatch-render qw-propose qw-schemes qw-watch
+  RUNTIME DESTINATION ${QW_PROGRAM_DIR})
 
 # The links are relative, so a tree staged under DESTDIR still points at its own program. The program finds its
 # directory through the link, as it resolves its own path.

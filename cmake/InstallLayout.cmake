@@ -14,6 +14,7 @@ set(QW_INSTALLED_FILES
   bin/qw-watch
   ${QW_PROGRAM_DIR}/quillwatch
   ${QW_PROGRAM_DIR}/quillwatch-homepage
+  ${QW_PROGRAM_DIR}/quillwatch-login
   ${QW_PROGRAM_DIR}/quillwatch-render
   ${QW_PROGRAM_DIR}/qw-propose
   ${QW_PROGRAM_DIR}/qw-schemes

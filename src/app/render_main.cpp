@@ -2,7 +2,6 @@
 // output, one JSON line each (render/render_protocol.h); the end of the input ends it. It shows nothing and
 // needs no display: it always uses Qt's offscreen platform.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -12,24 +11,14 @@
 #include <string>
 
 #include "browser/engine_switches.h"
+#include "browser/helper_streams.h"
 #include "browser/network_guard.h"
 #include "browser/render_server.h"
 
 int main(int, char** argv) {
-  // The protocol moves off the standard streams, which the engine's own processes inherit: they could write
-  // into the answers or hold the program's pipes open after this helper has gone. Standard output becomes
-  // standard error for anything they print.
-  const int input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-  const int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (input < 0 || output < 0 || nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 ||
-      ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-    std::perror("quillwatch-render");
-    return 1;
-  }
-  ::close(nothing);
-  // A program that stops listening ends the helper through a failed write, not a signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  int input = -1;
+  int output = -1;
+  if (!qw::browser::TakeProtocolStreams("quillwatch-render", input, output)) return 1;
 
   // The web engine refuses to start as root with its sandbox on, so as root it runs without it, as the
   // homepage helper does.

@@ -10,9 +10,12 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <algorithm>
+#include <set>
 #include <utility>
 
+#include "browser/cookie_mirror.h"
 #include "browser/network_guard.h"
+#include "browser/private_profile.h"
 
 namespace qw::browser {
 
@@ -114,14 +117,6 @@ class QuietPage final : public QWebEnginePage {
   }
 };
 
-// Whether a cookie of this domain is sent to host: the host itself, or a domain above it.
-bool CookieBelongsTo(const QString& domain, const QString& host) {
-  QString bare = domain.startsWith(QLatin1Char('.')) ? domain.mid(1) : domain;
-  if (bare.isEmpty()) return true;
-  return host.compare(bare, Qt::CaseInsensitive) == 0 ||
-         host.endsWith(QLatin1Char('.') + bare, Qt::CaseInsensitive);
-}
-
 // The document as UTF-8, cut at a character boundary when longer than the job allows.
 std::string DocumentBytes(const QString& document, std::size_t maxBytes) {
   QByteArray bytes = document.toUtf8();
@@ -148,13 +143,7 @@ QString TerminationText(QWebEnginePage::RenderProcessTerminationStatus status) {
 
 PageRender::PageRender(RenderJob job, QObject* parent)
     : QObject(parent), job_(std::move(job)), url_(QUrl::fromUserInput(QString::fromStdString(job_.url))) {
-  // A profile without a storage name keeps everything in memory and shares nothing with other pages.
-  profile_ = new QWebEngineProfile(this);
-  if (!job_.ua.empty()) profile_->setHttpUserAgent(QString::fromStdString(job_.ua));
-  profile_->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
-  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-  profile_->setSpellCheckEnabled(false);
+  profile_ = NewPrivateProfile(job_.ua, this);
   counter_ = new RequestCounter([this] { sinceRequest_.restart(); }, this);
   profile_->setUrlRequestInterceptor(counter_);
 
@@ -197,11 +186,7 @@ PageRender::PageRender(RenderJob job, QObject* parent)
             engineBroke_ = true;
             Finish(std::nullopt, TerminationText(status));
           });
-  QWebEngineCookieStore* store = profile_->cookieStore();
-  connect(store, &QWebEngineCookieStore::cookieAdded, this,
-          [this](const QNetworkCookie& cookie) { CookieSet(cookie, false); });
-  connect(store, &QWebEngineCookieStore::cookieRemoved, this,
-          [this](const QNetworkCookie& cookie) { CookieSet(cookie, true); });
+  cookies_ = new CookieMirror(profile_->cookieStore(), this);
 
   poll_.setSingleShot(true);
   connect(&poll_, &QTimer::timeout, this, &PageRender::Poll);
@@ -247,22 +232,33 @@ void PageRender::GiveCookies() {
     QNetworkCookie cookie(name.toUtf8(), value.toUtf8());
     cookie.setPath(QStringLiteral("/"));
     store->setCookie(cookie, url_);
-    given_[name] = value;
+    given_[name.toStdString()] = value.toStdString();
   }
 }
 
-void PageRender::CookieSet(const QNetworkCookie& cookie, bool removed) {
-  if (!CookieBelongsTo(cookie.domain(), url_.host())) return;
-  const QString name = QString::fromUtf8(cookie.name());
-  const QString value = removed ? QStringLiteral("deleted") : QString::fromUtf8(cookie.value());
-  const auto given = given_.find(name);
-  if (given != given_.end() && given->second == value) {
-    // The job's own cookie, as given: nothing the page changed.
-    cookies_.erase(name);
-    return;
+std::string PageRender::ChangedCookies() const {
+  // What the next fetch of the page's own address sends, beside what it sent this time: the cookies of other
+  // hosts, other paths, or Secure ones set after a redirect to https stay out of an http address's cookie.
+  std::string changed;
+  const auto add = [&changed](const std::string& item) {
+    if (!changed.empty()) changed += "; ";
+    changed += item;
+  };
+  std::set<std::string> going;
+  for (const QString& item :
+       QString::fromStdString(cookies_->GoingTo(url_.toString(QUrl::FullyEncoded).toStdString()))
+           .split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
+    const std::string text = item.toStdString();
+    const std::string name = text.substr(0, text.find('='));
+    going.insert(name);
+    const auto given = given_.find(name);
+    // The job's own cookie, as given, is nothing the page changed.
+    if (given == given_.end() || name + "=" + given->second != text) add(text);
   }
-  if (!cookies_.contains(name)) cookieOrder_.push_back(name);
-  cookies_[name] = value;
+  for (const auto& [name, value] : given_) {
+    if (!going.contains(name) && cookies_->WasRemoved(name)) add(name + "=deleted");
+  }
+  return changed;
 }
 
 void PageRender::LoadingChanged(const QWebEngineLoadingInfo& info) {
@@ -384,12 +380,7 @@ void PageRender::Finish(std::optional<QString> document, QString error) {
   } else {
     answer.error = error.toStdString();
   }
-  QStringList cookies;
-  for (const QString& name : cookieOrder_) {
-    const auto found = cookies_.find(name);
-    if (found != cookies_.end()) cookies << name + QLatin1Char('=') + found->second;
-  }
-  answer.cookies = cookies.join(QStringLiteral("; ")).toStdString();
+  answer.cookies = ChangedCookies();
   emit finished(answer);
 }
 

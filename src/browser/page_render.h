@@ -16,13 +16,13 @@
 
 #include "render/render_protocol.h"
 
-class QNetworkCookie;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace qw::browser {
 
+class CookieMirror;
 class RequestCounter;
 
 class PageRender final : public QObject {
@@ -41,7 +41,9 @@ class PageRender final : public QObject {
 
  private:
   void GiveCookies();
-  void CookieSet(const QNetworkCookie& cookie, bool removed);
+  // The cookies to hand back: those the next fetch of the page's address sends that differ from the job's,
+  // and the job's that it no longer sends as "name=deleted".
+  std::string ChangedCookies() const;
   void LoadingChanged(const QWebEngineLoadingInfo& info);
   void Poll();
   void Settle();
@@ -75,11 +77,9 @@ class PageRender final : public QObject {
   QString loadError_;
   // The document as it stood when the load finished, for a page whose scripts never yield again.
   std::optional<QString> loadedDocument_;
-  // The cookies the page's host set, by name, in the order first set; "deleted" for a removed one.
-  std::map<QString, QString> cookies_;
-  std::vector<QString> cookieOrder_;
+  CookieMirror* cookies_ = nullptr;
   // The job's cookies as given, by name.
-  std::map<QString, QString> given_;
+  std::map<std::string, std::string> given_;
 };
 
 }  // namespace qw::browser

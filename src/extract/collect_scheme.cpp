@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/login_page.h"
 #include "extract/pipeline.h"
 #include "fetch/cookies.h"
 #include "log/status_log.h"
@@ -59,6 +60,8 @@ class Pass {
     } else {
       if (page.deadlineHit) context_.log.AppendStatusLine(RenderDeadlineNote());
       Collect(Snapshot(row), page.text);
+      outcome_.loginPage = !row[kRuleCookie].empty() && LooksLikeLoginPage(page.fetch.status, row[kRuleUrl],
+                                                                           page.fetch.finalUrl, page.text);
     }
     End();
     return std::move(outcome_);

@@ -133,6 +133,8 @@ struct SchemeOutcome {
   bool nothingNew = false;
   // The page came through the browser, which handed it over at its deadline before it had settled.
   bool renderDeadlineHit = false;
+  // The scheme sent a cookie and the page looks like its site asking for a login.
+  bool loginPage = false;
   // The articles stored, in the order stored.
   std::vector<StoredArticle> stored;
 };

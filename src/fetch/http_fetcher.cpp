@@ -94,6 +94,7 @@ std::string FetchPage(const FetchRequest& request, FetchReply* reply, const Fetc
     reply->outcome.status = result.status;
     reply->outcome.error = result.error;
     reply->outcome.retryAfter = HeaderValue(result.headers, "Retry-After");
+    reply->outcome.finalUrl = hop.url;
     reply->finalUrl = hop.url;
   }
   if (result.outcome == ExchangeResult::Outcome::kSetupFailed) return {};

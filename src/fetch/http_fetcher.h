@@ -58,6 +58,8 @@ struct FetchOutcome {
   std::string error;
   // The final response's Retry-After value as sent; empty without one.
   std::string retryAfter;
+  // The address of the last request made, after every redirect followed; empty when none was made.
+  std::string finalUrl{};
 };
 
 // What a fetch hands back beside the body. The headers and cookies stay unset when the request could not be

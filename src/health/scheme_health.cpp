@@ -27,11 +27,18 @@ CheckResult ResultOf(const SchemeOutcome& outcome) {
     result.outcome = QW_GBK("匹配") + std::to_string(outcome.hits) + QW_GBK("条，新增") +
                      std::to_string(result.stored) + QW_GBK("篇");
   }
+  // A failure whose page asks for a login: the scheme's cookie no longer opens the page.
+  if (result.failed && outcome.fetch.error.empty() && outcome.loginPage)
+    result.outcome = LoginExpiredOutcome();
   // The browser gave what it had at the deadline: the outcome says so, as a page still loading may lack
   // articles.
   if (outcome.renderDeadlineHit) result.outcome += QW_GBK("（浏览器渲染到期限）");
   return result;
 }
+
+std::string LoginExpiredOutcome() { return QW_GBK("可能需要重新登录"); }
+
+bool LoginExpired(const SchemeHealth& health) { return health.outcome.starts_with(LoginExpiredOutcome()); }
 
 std::string HealthSummary(const SchemeHealth& health, std::time_t now) {
   const bool paused = PauseLasts(health, now);

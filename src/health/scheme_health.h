@@ -44,8 +44,13 @@ struct CheckResult {
 };
 
 // The check a judged pass amounts to: the fetch error, "HTTP <status>" for an answer other than 2xx,
-// "采集区域为空", "匹配结果为0" (failures), or "无新文章" and "匹配N条，新增M篇".
+// "采集区域为空", "匹配结果为0" (failures), or "无新文章" and "匹配N条，新增M篇". A failure other than a
+// fetch error of a scheme whose page asked for a login is "可能需要重新登录".
 CheckResult ResultOf(const SchemeOutcome& outcome);
+
+// "可能需要重新登录", GBK; and whether the scheme's last check came to it.
+std::string LoginExpiredOutcome();
+bool LoginExpired(const SchemeHealth& health);
 
 // The lines the scheme's tree item shows when the mouse rests on it at now, separated by "\n"; GBK.
 std::string HealthSummary(const SchemeHealth& health, std::time_t now = std::time(nullptr));

@@ -54,12 +54,21 @@ std::string Now(const MonitorContext& context) {
 }
 
 // What a judged pass tells beyond its own lines and the articles it handed to the alert as it stored them:
-// its check to the health, and a line when the scheme has just turned failing or recovered.
-void Tell(int id, const SchemeOutcome& outcome, MonitorContext& context) {
-  if (context.health == nullptr) return;
+// its check to the health, and a line when the scheme has just turned failing or recovered, or its login has
+// just expired. True in that last case.
+bool Tell(int id, const SchemeOutcome& outcome, MonitorContext& context) {
+  if (context.health == nullptr) return false;
   const CheckResult result = ResultOf(outcome);
+  const bool loginWasExpired = LoginExpired(context.health->Of(id));
   const HealthTurn turn = context.health->Record(id, result, Now(context));
   const std::string idText = std::to_string(id);
+  const bool loginTurned = !loginWasExpired && LoginExpired(context.health->Of(id));
+  if (loginTurned) {
+    // Said once, as it turns: the user has something to do that no later round will do for them.
+    context.log.AppendStatusLine(QW_GBK("\r\n方案") + idText + QW_GBK("（") +
+                                 context.cache.Get(id, kRuleName) +
+                                 QW_GBK("）可能需要重新登录：请在方案设置中点“登录获取”"));
+  }
   if (turn == HealthTurn::kFailing) {
     context.log.AppendStatusLine(QW_GBK("\r\n方案") + idText + QW_GBK("已连续") +
                                  std::to_string(kFailingStreak) + QW_GBK("次失败：") + result.outcome);
@@ -67,6 +76,7 @@ void Tell(int id, const SchemeOutcome& outcome, MonitorContext& context) {
     context.log.AppendStatusLine(QW_GBK("\r\n方案") + idText + QW_GBK("已恢复正常：") + result.outcome);
   }
   if (context.healthChanged) context.healthChanged(id);
+  return loginTurned;
 }
 
 // The scheme's site asked for a pause that has not ended: the scheme is not asked this round.
@@ -212,6 +222,15 @@ void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, PushState& 
   }
 }
 
+// A scheme whose login has just expired goes to the channels with the round's articles, once: the user has
+// to log in again before it finds anything.
+void KeepLoginExpired(const SchemeRow& row, PushState& push) {
+  if (!push.round) return;
+  push.alerted.push_back({GbkToUtf8(row[kRuleName]),
+                          GbkToUtf8(LoginExpiredOutcome()) + "，请在方案设置中点“登录获取”",
+                          GbkToUtf8(row[kRuleUrl]), ""});
+}
+
 // One pass over the queue, its pages fetched ahead; each scheme is judged in queue order as the serial form
 // would. False when stopped.
 bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, CollectContext& collect,
@@ -258,8 +277,9 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
         ahead.Take(index, PageRequestOf(*row, context.cache.Options(id)), hold->EndedPassesBefore());
     if (!page) return false;
     const SchemeOutcome outcome = CollectFetchedPage(id, *row, *page, collect);
-    if (outcome.judged) Tell(id, outcome, context);
+    const bool loginTurned = outcome.judged && Tell(id, outcome, context);
     KeepAlerted(*row, outcome, push);
+    if (loginTurned) KeepLoginExpired(*row, push);
   }
   SaveHealth(context, stop);
   EndPush(context, push, stop);

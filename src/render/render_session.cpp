@@ -35,12 +35,14 @@ RenderedPage Failed(std::string why) {
 
 }  // namespace
 
-std::string RendererBesideProgram() {
+std::string HelperBesideProgram(const char* name) {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  return (program.parent_path() / kHelperName).string();
+  return (program.parent_path() / name).string();
 }
+
+std::string RendererBesideProgram() { return HelperBesideProgram(kHelperName); }
 
 struct RenderSession::Helper {
   std::unique_ptr<RendererProcess> process;

@@ -31,6 +31,8 @@ inline constexpr int kRendersAtOnce = 2;
 struct RenderSettings {
   // The helper executable; empty for quillwatch-render beside the running program.
   std::string helperPath;
+  // The login window's helper; empty for quillwatch-login beside the running program.
+  std::string loginHelperPath;
   // From the start of a page's load: past it, what has rendered is used.
   std::chrono::milliseconds pageDeadline{20'000};
   // A page has settled once it finished loading and made no request for this long.
@@ -46,6 +48,8 @@ struct RenderSettings {
 
 // quillwatch-render beside the running program.
 std::string RendererBesideProgram();
+// The helper of this name beside the running program.
+std::string HelperBesideProgram(const char* name);
 
 // A page as the helper handed it back.
 struct RenderedPage {

@@ -131,7 +131,10 @@ TEST_F(RenderPassTest, AScriptBuiltListIsCollectedThroughTheBrowserOnlyAndTheRen
 
 TEST_F(RenderPassTest, TheBrowserSendsTheSchemesCookieAndIdentificationAndKeepsWhatTheSiteSets) {
   boards_.SetArticles(1, Articles(2));
-  boards_.SetHeaderLines(1, "Set-Cookie: seen=2; Path=/\r\n");
+  // Besides its own, the site sets cookies for other paths: the next fetch of the board does not send them.
+  boards_.SetHeaderLines(1,
+                         "Set-Cookie: seen=2; Path=/\r\nSet-Cookie: admin=5; Path=/admin\r\n"
+                         "Set-Cookie: sid=9; Path=/board-1/list.json\r\n");
   AddScheme(3, 1, true);
   ASSERT_TRUE(Execute(db_, "update rule set cookie='sid=1; lang=zh',ua='qw-test/1.0' where id=3"));
   RefreshSchemeCache(db_, cache_);
@@ -151,6 +154,7 @@ TEST_F(RenderPassTest, TheBrowserSendsTheSchemesCookieAndIdentificationAndKeepsW
     EXPECT_NE(request->find("lang=zh"), std::string::npos) << *request;
   }
   EXPECT_NE(list.find("seen=2"), std::string::npos) << list;
+  EXPECT_EQ(shell.find("admin=5"), std::string::npos) << shell;
   // The site's cookie joins the scheme's for its next fetch, as after a fetched page.
   EXPECT_EQ(cache_.Get(3, kRuleCookie), "seen=2; sid=1; lang=zh");
 }

@@ -16,6 +16,7 @@
 #include "ui/main/mini_homepage.h"
 #include "ui/main/status_box.h"
 #include "ui/options/advanced_tab.h"
+#include "ui/options/options_window.h"
 #include "ui/start/start_page.h"
 #include "ui_harness.h"
 
@@ -104,6 +105,21 @@ class StartPageTest : public QObject {
     // Its help link opens the program's own help.
     emit Browser(window).anchorClicked(QUrl(QStringLiteral("help:start")));
     QVERIFY(window.findChild<QDialog*>(QStringLiteral("使用帮助")) != nullptr);
+  }
+
+  // A scheme whose login expired offers 重新登录, which opens the editor on it; other failures do not.
+  void anExpiredLoginOffersToLogInAgain() {
+    ProgramDir dir;
+    SchemesAndArticles(dir);
+    dir.Sql("insert or replace into scheme_state values(5, '2026-12-9 8:0 0', '可能需要重新登录', 1, '');");
+    auto harness = StartedWindow(dir);
+    ui::MainWindow& window = harness->Window();
+    const QString text = Browser(window).toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("B [5]：可能需要重新登录 重新登录")), qPrintable(text));
+    QCOMPARE(Page(window).Html().count(QStringLiteral("href=\"relogin:")), 1);
+    QVERIFY(Page(window).Html().contains(QStringLiteral("href=\"relogin:5\"")));
+    emit Browser(window).anchorClicked(QUrl(QStringLiteral("relogin:5")));
+    QCOMPARE(harness->optionsTabs, std::vector<int>{ui::OptionsWindow::kEditorTab});
   }
 
   // A channel switched on whose deliveries fail shows with the service's answer; one that delivers, or one

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "keywords/global_keywords.h"
 #include "storage/storage.h"
@@ -79,7 +80,8 @@ MainWindow::MainWindow(Storage& storage, std::filesystem::path programDirectory,
                         OptionsContext{storage_, databasePath_, settings_, *sql_,
                                        [this](const QString& address) { OpenWebAddress(address); },
                                        seams_.timing.fetchLimits, [this] { SchemesChangedInOptions(); },
-                                       seams_.timing.render, [this](int id) { SchemeGone(id); }},
+                                       seams_.timing.render, [this](int id) { SchemeGone(id); },
+                                       std::exchange(schemeToEdit_, 0)},
                         tab);
     };
   }
@@ -193,6 +195,10 @@ void MainWindow::BuildControls() {
     };
     source.openAddress = [this](const QString& address) { OpenWebAddress(address); };
     source.openHelp = [this](const QString& section) { ShowHelp(this, section); };
+    source.logInAgain = [this](int id) {
+      schemeToEdit_ = id;
+      OpenOptions(OptionsWindow::kEditorTab);
+    };
     return std::make_unique<StartPage>(std::move(source), parent);
   };
   pages.address = [this] { return FromGbk(settings_.ReadSetting(HomepageKey())); };

@@ -141,6 +141,8 @@ class MainWindow final : public QWidget {
   // The schemes' health changed while the window was hidden.
   bool startPageStale_ = false;
   int optionsTab_ = 0;
+  // The scheme the next options window opens the editor on (重新登录); 0 for none.
+  int schemeToEdit_ = 0;
 
   StatusBox* status_ = nullptr;
   std::unique_ptr<SqlRunner> sql_;

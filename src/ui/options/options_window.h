@@ -46,6 +46,8 @@ struct OptionsContext {
   // A scheme id no longer names the scheme the main window knew by it: the scheme was deleted here, or the
   // id was given to an imported scheme.
   std::function<void(int id)> schemeGone{};
+  // A scheme the window opens the editor on (重新登录 of the start page); 0 for none.
+  int editScheme = 0;
 };
 
 class OptionsWindow final : public QDialog {

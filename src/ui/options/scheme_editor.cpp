@@ -28,6 +28,7 @@
 #include "ui/main/message_boxes.h"
 #include "ui/options/hint_line.h"
 #include "ui/options/keywords_box.h"
+#include "ui/options/login_capture.h"
 #include "ui/options/rule_tester.h"
 #include "ui/options/scheme_proposer.h"
 #include "ui/options/test_list_marks.h"
@@ -94,6 +95,7 @@ SchemeEditor::SchemeEditor(Connection& options, SettingsFile* settings,
       },
       this);
   BuildControls();
+  login_ = new LoginCapture(render.loginHelperPath, this);
   tester_ = new RuleTester(RuleTesterControls{expression_, url_, gbk_, render_, before_, after_, cookie_, ua_,
                                               output_, results_, [this] { Unlock(); }},
                            fetchLimits, render, this);
@@ -157,7 +159,13 @@ void SchemeEditor::BuildControls() {
   captureGrid->addWidget(Label(QStringLiteral("模拟浏览")), 2, 0);
   captureGrid->addWidget(ua_, 2, 1, 1, 2);
   captureGrid->addWidget(Label(QStringLiteral("COOKIE")), 3, 0);
-  captureGrid->addWidget(cookie_, 3, 1, 1, 2);
+  // 登录获取: the cookie of a login made in the program's own browser window.
+  logIn_ = new QPushButton(QStringLiteral("登录获取"), capture);
+  logIn_->setObjectName(QStringLiteral("登录获取"));
+  auto* cookieRow = new QHBoxLayout;
+  cookieRow->addWidget(cookie_, 1);
+  cookieRow->addWidget(logIn_);
+  captureGrid->addLayout(cookieRow, 3, 1, 1, 2);
   captureGrid->addWidget(Label(QStringLiteral("采集区域")), 4, 0);
   captureGrid->addWidget(before_, 4, 1);
   captureGrid->addWidget(after_, 4, 2);
@@ -269,6 +277,14 @@ void SchemeEditor::Connect() {
   connect(risingId_, &QRadioButton::clicked, this, [this] { SetEditorMode(kRisingId); });
   connect(save_, &QPushButton::clicked, this, &SchemeEditor::SaveScheme);
   connect(test_, &QPushButton::clicked, this, &SchemeEditor::TestRule);
+  connect(logIn_, &QPushButton::clicked, this, &SchemeEditor::LogIn);
+  connect(login_, &LoginCapture::captured, this, [this](const QString& cookie) {
+    cookie_->setText(cookie);
+    hint_->ShowHint(cookie.isEmpty() ? QStringLiteral("登录窗口已关闭，没有获取到 Cookie")
+                                     : QStringLiteral("已获取登录 Cookie，可点“规则测试”"));
+  });
+  connect(login_, &LoginCapture::failed, this,
+          [this](const QString& why) { ShowMessage(window(), why, DefaultCaption(), MessageIcon::Warning); });
   for (QWidget* control :
        std::initializer_list<QWidget*>{name_, gbk_, render_, ua_, url_, cookie_, before_, after_, expression_,
                                        expression_->lineEdit(), titleIndex_, urlTemplate_, idIndex_}) {
@@ -282,6 +298,18 @@ bool SchemeEditor::eventFilter(QObject* watched, QEvent* event) {
     idIndex_->setText(QStringLiteral("0"));
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void SchemeEditor::LogIn() {
+  if (url_->text().trimmed().isEmpty()) {
+    ShowMessage(window(), QStringLiteral("请先填写监控网址"));
+    return;
+  }
+  QString why;
+  if (!login_->Open(url_->text().trimmed().toStdString(), ua_->text().toStdString(),
+                    gbk_->isChecked() ? "GBK" : "UTF-8", why)) {
+    ShowMessage(window(), why, DefaultCaption(), MessageIcon::Warning);
+  }
 }
 
 void SchemeEditor::ShowHintOf(QObject* control) {

@@ -37,6 +37,7 @@ namespace qw::ui {
 class HintLine;
 class KeywordsBox;
 class RuleTester;
+class LoginCapture;
 class SchemeProposer;
 class TestListMarks;
 
@@ -65,6 +66,8 @@ class SchemeEditor final : public QWidget {
   void SaveScheme();
   // 规则测试.
   void TestRule();
+  // 登录获取: opens the login window on the scheme's address; its cookies fill COOKIE.
+  void LogIn();
 
   // The fields as the statements take them.
   SchemeFields Fields() const;
@@ -113,6 +116,8 @@ class SchemeEditor final : public QWidget {
   QLineEdit* ua_;
   QLineEdit* url_;
   QLineEdit* cookie_;
+  QPushButton* logIn_;
+  LoginCapture* login_;
   QLineEdit* before_;
   QLineEdit* after_;
   QComboBox* expression_;

@@ -91,6 +91,15 @@ std::optional<SchemeCells> SchemeList::SelectedRow() const {
   return Row(indexOfTopLevelItem(current));
 }
 
+void SchemeList::EditScheme(int id) {
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    if (ToInteger(StoredCell(*topLevelItem(i), kRuleId)) != id) continue;
+    setCurrentItem(topLevelItem(i));
+    emit loadRequested(LoadMode::Edit, Row(i));
+    return;
+  }
+}
+
 std::vector<int> SchemeList::SelectedIds() const {
   std::vector<int> ids;
   for (int i = 0; i < topLevelItemCount(); ++i) {

@@ -39,6 +39,9 @@ class SchemeList final : public QTreeWidget {
 
   // The cells of the current row when it is selected, or nothing.
   std::optional<SchemeCells> SelectedRow() const;
+  // Selects the scheme of this id and asks the editor to load it, as 编辑 does; nothing when it is not
+  // listed.
+  void EditScheme(int id);
   // The ids and names of every selected row, in the list's order.
   std::vector<int> SelectedIds() const;
   std::vector<std::string> SelectedNames() const;

@@ -24,6 +24,8 @@ namespace {
 constexpr std::int32_t kBusyPollMs = 50;
 
 constexpr char kArticleLink[] = "article:";
+// Opens the editor on scheme n, for its login to be made again.
+constexpr char kLogInAgainLink[] = "relogin:";
 
 QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
 
@@ -53,6 +55,10 @@ QString StartPageHtml(const std::vector<StartPageScheme>& failing,
       // Page and user texts are joined, never put through arg(): a name holding "%1" stays as it is.
       html += QStringLiteral("<li><b>") + Escaped(s.name) + QStringLiteral(" [") + QString::number(s.id) +
               QStringLiteral("]</b>：") + Escaped(s.outcome);
+      if (s.loginExpired) {
+        html += QStringLiteral(" <a href=\"") + QLatin1String(kLogInAgainLink) + QString::number(s.id) +
+                QStringLiteral("\">重新登录</a>");
+      }
       QString detail;
       if (s.failures > 1) detail = QStringLiteral("连续失败 %1 次，").arg(s.failures);
       if (!s.lastCheck.isEmpty()) detail += QStringLiteral("上次检查 ") + Escaped(s.lastCheck);
@@ -131,7 +137,7 @@ void StartPage::Load(const QUrl&) {
     if (health.failures == 0 && !paused) continue;
     failing.push_back({id, FromGbk(source_.cache.Get(id, kRuleName)), FromGbk(health.outcome),
                        FromGbk(health.lastCheck), paused ? FromGbk(health.pausedUntil) : QString(),
-                       health.failures});
+                       health.failures, LoginExpired(health)});
   }
   std::stable_sort(failing.begin(), failing.end(), [](const StartPageScheme& a, const StartPageScheme& b) {
     return a.failures > b.failures;
@@ -176,6 +182,12 @@ void StartPage::Clicked(const QUrl& link) {
   const QString text = link.toString();
   if (const QString section = HelpSectionOf(text); !section.isEmpty()) {
     if (source_.openHelp) source_.openHelp(section);
+    return;
+  }
+  if (text.startsWith(QLatin1String(kLogInAgainLink))) {
+    bool ok = false;
+    const int id = text.mid(static_cast<int>(sizeof kLogInAgainLink) - 1).toInt(&ok);
+    if (ok && source_.logInAgain) source_.logInAgain(id);
     return;
   }
   if (!text.startsWith(QLatin1String(kArticleLink))) return;

@@ -37,6 +37,8 @@ struct StartPageSource {
   // The window's checked way to the browser, and its help.
   std::function<void(const QString& address)> openAddress{};
   std::function<void(const QString& section)> openHelp{};
+  // 重新登录: the editor opened on the scheme.
+  std::function<void(int id)> logInAgain{};
 };
 
 // A scheme as the page lists it, and an article; texts as the window shows them.
@@ -44,6 +46,8 @@ struct StartPageScheme {
   int id = 0;
   QString name, outcome, lastCheck, pausedUntil;
   int failures = 0;
+  // Its last check came to 可能需要重新登录: the page offers 重新登录.
+  bool loginExpired = false;
 };
 // A push channel whose deliveries fail.
 struct StartPageChannel {

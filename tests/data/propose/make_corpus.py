@@ -687,6 +687,304 @@ def heldout_set():
     job_board_gbk("job-board-gbk", "example-jobs.cn")
     old_portal_br("old-portal-br-gbk", "example-info.com.cn")
     mobile_forum_utf8("mobile-forum-utf8", "example-bbs.cn")
+    heldout_set_more()
+
+
+# Held out as well, written before the proposal learnt cards, link aggregators, heavy navigation and feeds.
+
+def card_grid_aria(name, host):
+    base = "https://%s/" % host
+    cards, wanted = [], []
+    for k in range(18):
+        title = en_title(5, 10)
+        s = "/stories/%s-%d" % (slug(title), 5000 - k * 3)
+        cards.append('<a class="card" href="%s" aria-label="%s"><div class="card__media"><img src="/img/%d.webp" alt=""></div>'
+                     '<div class="card__body"><span class="card__kicker">Engineering</span><div class="card__date">May %d, 2024</div><div class="card__read">%d minute read</div></div></a>\n'
+                     % (s, title, k, 28 - k, R.randint(3, 12)))
+        wanted.append((base + s[1:], title))
+    html = ('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Stories</title></head><body>'
+            '<header class="site-header"><a class="logo" href="/">Example Co</a><nav><a href="/product">Product</a><a href="/pricing">Pricing</a><a href="/stories">Stories</a><a href="/careers">Careers</a><a href="/contact">Contact us today</a></nav></header>'
+            '<main><h1>Stories</h1><section class="grid grid--3">\n%s</section><a class="button" href="/stories?page=2">Load more</a></main>'
+            '<footer><ul><li><a href="/legal/privacy">Privacy policy</a></li><li><a href="/legal/terms">Terms of service</a></li><li><a href="/legal/cookies">Cookie settings</a></li></ul></footer></body></html>'
+            % "".join(cards))
+    page(name, base + "stories", "utf8", html, wanted)
+
+
+def card_blog_more_zh(name, host):
+    base = "https://%s/" % host
+    cards, wanted = [], []
+    for pid in ids(10, 1000, 3000):
+        title = zh_title(6, 12)
+        u = "/archives/%d.html" % pid
+        cards.append('<div class="post-card"><div class="thumb"><a href="%s"><img src="/usr/uploads/%d.jpg"></a></div><div class="info"><h3 class="post-title"><a href="%s">%s</a></h3>'
+                     '<p class="excerpt">%s……</p><div class="meta"><span class="date">2024-05-%02d</span><span class="views">%d 阅读</span><a class="readmore" href="%s">阅读全文 &raquo;</a></div></div></div>\n'
+                     % (u, pid, u, title, zh_title(15, 25), R.randint(1, 28), R.randint(10, 900), u))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>某某的博客</title></head><body><div id="header"><div class="site-name"><a href="/">某某的博客</a></div>'
+            '<ul class="nav-menu"><li><a href="/">首页</a></li><li><a href="/about.html">关于</a></li><li><a href="/links.html">友链</a></li><li><a href="/archives.html">归档</a></li></ul></div>'
+            '<div id="main"><div class="post-list">\n%s</div><div class="page-navigator"><a href="/page/2/">下一页</a></div></div>'
+            '<div id="sidebar"><h3>分类</h3><ul><li><a href="/category/tech/">技术</a></li><li><a href="/category/life/">生活</a></li><li><a href="/category/read/">读书</a></li></ul></div></body></html>'
+            % "".join(cards))
+    page(name, base, "utf8", html, wanted)
+
+
+def aggregator_new_markup(name, host):
+    base = "https://%s/" % host
+    rows, wanted = [], []
+    sites = ["example-tech.org", "blog.example.dev", "example-science.net", "news.example.io", "example.ac.uk", "research.example.edu",
+             "example-photo.net", "dev.example.com", "example-law.org", "example-hw.info"]
+    for k, t in enumerate(ids(30, 5000000, 5999999)):
+        site = sites[k % len(sites)] if k < 10 else R.choice(sites)
+        title = en_title(5, 11)
+        url = "https://%s/%d/%s" % (site, R.randint(2020, 2024), slug(title))
+        rows.append('<div class="story" data-id="%d"><div class="story-vote"><button class="up" aria-label="Upvote">&#9650;</button></div><div class="story-main">'
+                    '<span class="story-rank">%d.</span><a class="story-link" href="%s" rel="nofollow">%s</a> <span class="story-domain">(%s)</span>'
+                    '<div class="story-meta"><span>%d points</span> by <a href="/u/p%d">p%d</a> <a href="/s/%d">%d comments</a></div></div></div>\n'
+                    % (t, k + 1, url, title, site, R.randint(2, 400), t % 70, t % 70, t, R.randint(0, 200)))
+        wanted.append((url, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Example Links</title></head><body><div class="topbar"><a class="brand" href="/">Example Links</a>'
+            '<a href="/newest">newest</a><a href="/active">active</a><a href="/ask">ask</a><a href="/show">show</a><a href="/submit">submit</a><a href="/login">login</a></div>'
+            '<div class="stories">\n%s</div><div class="more"><a href="/?p=2">More</a></div><div class="foot"><a href="/about">About</a> · <a href="/rules">Rules</a></div></body></html>'
+            % "".join(rows))
+    page(name, base, "utf8", html, wanted)
+
+
+def what_we_read(name, host):
+    base = "https://%s/" % host
+    lis, wanted = [], []
+    for k in range(16):
+        site = ["example-one.com", "example-two.net", "www.example-three.org", "essays.example.io", "example-four.co", "example-five.blog",
+                "example-six.dev", "example-seven.news"][k % 8]
+        title = en_title(6, 11)
+        url = "https://%s/p/%s" % (site, slug(title) + str(k))
+        lis.append('<li class="pick"><p><a href="%s">%s</a> — <em>%s</em></p><p class="why">%s</p></li>\n' % (url, title, site, en_title(10, 18)))
+        wanted.append((url, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>What we read this week</title></head><body><nav class="menu"><a href="/">Home</a><a href="/archive">Archive</a>'
+            '<a href="/about">About</a><a href="/subscribe">Subscribe</a><a href="/rss.xml">RSS</a><a href="/contact">Contact</a></nav>'
+            '<article class="issue"><h1>Issue 212: what we read</h1><p>Picks from the week.</p><ol class="picks">\n%s</ol><p>See you next week.</p></article>'
+            '<footer><a href="https://example-social.net/@reads">Social</a> <a href="https://example-code.org/reads">Source</a></footer></body></html>' % "".join(lis))
+    page(name, base + "issues/212", "utf8", html, wanted)
+
+
+def corporate_blog(name, host):
+    base = "https://www.%s/" % host
+    mega = "".join('<li class="dropdown"><a class="dropdown-toggle" href="/products/%s">%s</a><ul class="dropdown-menu">%s</ul></li>'
+                   % (g, g.capitalize(), "".join('<li><a href="/products/%s/%s">%s %s platform overview</a></li>' % (g, w, g.capitalize(), w) for w in ["cloud", "edge", "data", "security", "mobile", "desktop", "partner", "pricing"]))
+                   for g in ["compute", "storage", "network", "analytics", "identity"])
+    drawer = "".join('<li><a href="/solutions/%s">Solutions for the %s industry teams</a></li>' % (w, w) for w in ["retail", "banking", "health", "media", "energy", "travel", "public", "schools", "games", "farming"])
+    arts, wanted = [], []
+    for k in range(12):
+        title = en_title(6, 12)
+        u = "/blog/2024/05/%s" % slug(title)
+        arts.append('<article class="blog-teaser"><a class="blog-teaser__image" href="%s"><img src="/img/b%d.jpg" alt=""></a><div class="blog-teaser__text"><span class="eyebrow">Engineering</span>'
+                    '<h3 class="blog-teaser__title"><a href="%s">%s</a></h3><time datetime="2024-05-%02d">May %d, 2024</time><p>%s</p></div></article>\n'
+                    % (u, k, u, title, 28 - k, 28 - k, en_title(14, 24)))
+        wanted.append((base + u[1:], title))
+    foot = "".join('<div class="footer-col"><h4>%s</h4><ul>%s</ul></div>' % (c, "".join('<li><a href="/%s/%d">%s resource number %d</a></li>' % (c, i, c, i) for i in range(9)))
+                   for c in ["company", "developers", "support", "community"])
+    pad = '<script>window.__CONFIG__ = %s;</script>' % ("{" + ",".join('"k%d":"%s"' % (i, "x" * 200) for i in range(600)) + "}")
+    html = ('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Blog | Example Corp</title>%s</head><body>'
+            '<header class="global-header"><div class="utility"><a href="/login">Sign in</a><a href="/contact-sales">Contact sales</a></div><nav class="main-nav" aria-label="Main"><ul class="menu">%s</ul></nav>'
+            '<div class="mobile-drawer" hidden><ul class="drawer-list">%s</ul></div></header>'
+            '<div class="breadcrumb"><a href="/">Home</a> / <a href="/blog">Blog</a></div>'
+            '<main id="content"><h1>The Example Corp blog</h1><div class="blog-list">\n%s</div><nav class="pager"><a href="/blog?page=2">Next page</a></nav>'
+            '<section class="tag-cloud"><a href="/blog/tag/ai">AI</a><a href="/blog/tag/cloud">Cloud</a><a href="/blog/tag/ops">Ops</a><a href="/blog/tag/data">Data</a><a href="/blog/tag/go">Go</a></section></main>'
+            '<footer class="global-footer">%s</footer></body></html>' % (pad, mega, drawer, "".join(arts), foot))
+    page(name, base + "blog", "utf8", html, wanted)
+
+
+def security_releases(name, host):
+    base = "https://%s/" % host
+    rows, wanted = [], []
+    major, minor = 9, 210
+    for k in range(210):
+        v = "%d.%d.%d" % (major - k // 70, (k // 10) % 7, 209 - k)
+        u = "/security/advisories/QSA-2024-%04d" % (900 - k)
+        title = "QSA-2024-%04d %s in %s" % (900 - k, R.choice(["Heap overflow", "Use after free", "Path traversal", "Header injection", "Integer wrap"]), en_title(2, 4).lower())
+        rows.append('<tr><td><a href="%s">%s</a></td><td>%s</td><td><span class="sev sev-%s">%s</span></td><td>2024-%02d-%02d</td></tr>\n'
+                    % (u, title, v, ["low", "high"][k % 2], ["Low", "High"][k % 2], 12 - k // 20, k % 28 + 1))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Security advisories</title></head><body><div class="navbar"><ul><li><a href="/">Home</a></li><li><a href="/download">Download</a></li>'
+            '<li><a href="/docs">Docs</a></li><li><a href="/community">Community</a></li><li><a href="/security">Security</a></li><li><a href="/blog">Blog</a></li></ul></div>'
+            '<div class="content"><h1>Security advisories</h1><table class="advisories"><thead><tr><th>Advisory</th><th>Fixed in</th><th>Severity</th><th>Date</th></tr></thead><tbody>\n%s</tbody></table></div></body></html>'
+            % "".join(rows))
+    page(name, base + "security/", "utf8", html, wanted)
+
+
+def classifieds_two_shapes(name, host):
+    base = "https://sh.%s/" % host
+    rows, wanted = [], []
+    for k, t in enumerate(ids(120, 40000000000, 49999999999)):
+        title = zh_title(6, 12)
+        u = "https://sh.%s/ershoufang/%dx.shtml" % (host, t)
+        if k % 3 == 0:
+            rows.append('<li class="house-cell"><div class="img-list"><a href="%s" target="_blank"><img lazy_src="//pic.%s/%d.jpg"></a></div><div class="des"><h2><a href="%s" class="strongbox" target="_blank">%s</a></h2>'
+                        '<p class="room">%d室%d厅</p><p class="infor"><a class="area" href="/pudong/">浦东</a></p></div><div class="money"><b class="strongbox">%d</b>万</div></li>\n'
+                        % (u, host, t, u, title, R.randint(1, 4), R.randint(1, 2), R.randint(100, 900)))
+        else:
+            rows.append('<li class="house-cell noimg"><div class="des"><h2><a href="%s" class="strongbox" target="_blank">%s</a><em class="icon-jing">精</em></h2>'
+                        '<p class="infor"><a class="area" href="/minhang/">闵行</a><span class="sendTime">%d小时前</span></p></div><div class="money"><b class="strongbox">%d</b>万</div></li>\n'
+                        % (u, title, R.randint(1, 23), R.randint(100, 900)))
+        wanted.append((u, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="gbk"><title>上海二手房</title></head><body><div class="header-wrap"><ul class="nav"><li><a href="/">首页</a></li><li><a href="/ershoufang/">二手房</a></li><li><a href="/chuzu/">租房</a></li><li><a href="/shangpu/">商铺</a></li></ul></div>'
+            '<div class="filter-wrap"><a href="/pudong/">浦东</a><a href="/minhang/">闵行</a><a href="/xuhui/">徐汇</a><a href="/jingan/">静安</a><a href="/baoshan/">宝山</a></div>'
+            '<div class="content-side-left"><ul class="house-list">\n%s</ul><div class="pager"><a class="next" href="/ershoufang/pn2/">下一页</a></div></div></body></html>' % "".join(rows))
+    page(name, base + "ershoufang/", "gbk", html, wanted)
+
+
+def rolling_two_shapes(name, host):
+    base = "http://www.%s/" % host
+    lis, wanted = [], []
+    for k, t in enumerate(ids(40, 100000, 999999)):
+        title = zh_title(8, 14)
+        u = "http://www.%s/news/2024-05-12/%d.html" % (host, t)
+        if k % 4 == 1:
+            lis.append('<li class="pic"><span class="tag">[视频]</span><a href="%s" target="_blank"><b>%s</b></a><span class="time">05-12 %02d:%02d</span></li>' % (u, title, 23 - k // 2, k))
+        else:
+            lis.append('<li><span class="tag">[国内]</span><a href="%s" target="_blank">%s</a><span class="time">05-12 %02d:%02d</span></li>' % (u, title, 23 - k // 2, k))
+        wanted.append((u, title))
+    html = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=gb2312"><title>即时新闻</title></head><body><div id="nav"><a href="/">首页</a> <a href="/news/">新闻</a> <a href="/finance/">财经</a> <a href="/tech/">科技</a></div>'
+            '<div id="content"><div class="left"><div class="newsList"><ul>%s</ul></div><div class="pages"><a href="index_2.html">下一页</a></div></div>'
+            '<div class="right"><h3>点击排行</h3><ul class="rank">%s</ul></div></div></body></html>'
+            % ("".join(lis), "".join('<li><a href="http://www.%s/news/2024-05-11/%d.html">%s</a></li>' % (host, R.randint(100000, 999999), zh_title(6, 9)) for _ in range(8))))
+    page(name, base + "news/", "gbk", html, wanted)
+
+
+def forum_front_page(name, host):
+    base = "http://%s/" % host
+    latest, wanted = [], []
+    for t in ids(20, 100000, 300000):
+        title = zh_title(6, 12)
+        latest.append('<li><em><a href="forum-%d-1.html">[%s]</a></em><a href="thread-%d-1-1.html" title="%s">%s</a><span class="xg1">%d 回复</span></li>' % (R.randint(2, 9), zh_title(2, 2), t, title, title, R.randint(0, 99)))
+        wanted.append((base + "thread-%d-1-1.html" % t, title))
+    hot = "".join('<li><a href="thread-%d-1-1.html">%s</a></li>' % (t, zh_title(6, 10)) for t in ids(8, 10000, 99999))
+    nodes = "".join('<dl><dt><a href="forum-%d-1.html">%s</a></dt><dd>主题: %d</dd></dl>' % (f, zh_title(2, 3), R.randint(100, 9999)) for f in range(2, 14))
+    html = ('<!DOCTYPE html><html><head><meta charset="gbk"><title>示例社区 - 首页</title></head><body><div id="hd"><div id="nv"><ul><li><a href="portal.php">门户</a></li><li><a href="forum.php">论坛</a></li><li><a href="group.php">群组</a></li></ul></div></div>'
+            '<div id="wp"><div class="grid"><div class="grid-left"><div class="bm"><div class="bm_h"><h2>最新主题</h2></div><div class="bm_c"><ul class="latest-list">%s</ul></div></div></div>'
+            '<div class="grid-right"><div class="bm"><div class="bm_h"><h2>热帖</h2></div><ul class="hot-list">%s</ul></div></div></div>'
+            '<div class="fl bm"><div class="bm_h"><h2>版块</h2></div><div class="bm_c">%s</div></div></div><div id="ft">Powered by 示例</div></body></html>'
+            % ("".join(latest), hot, nodes))
+    page(name, base + "forum.php", "gbk", html, wanted)
+
+
+def nexus_torrents(name, host):
+    base = "https://%s/" % host
+    rows, wanted = [], []
+    for k, t in enumerate(ids(50, 10000, 99999)):
+        title = "%s.%d.1080p.WEB-DL.x264" % (en_title(2, 4).title().replace(" ", "."), R.randint(2000, 2024))
+        sticky = '<img class="sticky" src="pic/trans.gif" alt="Sticky" title="置顶" />' if k < 2 else ""
+        rows.append('<tr><td class="rowfollow nowrap" valign="middle" style="padding:0px"><a href="?cat=40"><img class="c_movie" src="pic/cattrans.gif" alt="电影" title="电影" /></a></td>'
+                    '<td class="rowfollow" width="100%%" align="left"><table class="torrentname" width="100%%"><tr class="sticky_top"><td class="embedded">%s<a title="%s" href="details.php?id=%d&amp;hit=1"><b>%s</b></a><br />%s</td>'
+                    '<td width="20" class="embedded" style="text-align:right" valign="middle"><a href="download.php?id=%d"><img class="download" src="pic/trans.gif" alt="download" /></a></td></tr></table></td>'
+                    '<td class="rowfollow"><a href="details.php?id=%d&amp;hit=1&amp;cmtpage=1#startcomments">%d</a></td><td class="rowfollow nowrap"><span title="2024-05-12 10:00:00">%d小时</span></td>'
+                    '<td class="rowfollow">%d.%d GB</td><td class="rowfollow" align="center"><b><a href="details.php?id=%d&amp;hit=1&amp;dllist=1#seeders">%d</a></b></td></tr>\n'
+                    % (sticky, title, t, title, zh_title(4, 8), t, t, R.randint(0, 50), R.randint(1, 23), R.randint(1, 40), R.randint(0, 9), t, R.randint(1, 300)))
+        wanted.append((base + "details.php?id=%d&hit=1" % t, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>示例PT :: 种子 - Powered by NexusPHP</title></head><body><table class="mainouter"><tr><td id="nav_block">'
+            '<table class="main"><tr><td class="embedded"><div id="nav"><ul id="mainmenu" class="menu"><li><a href="index.php">首&nbsp;&nbsp;页</a></li><li><a href="forums.php">论&nbsp;&nbsp;坛</a></li>'
+            '<li class="selected"><a href="torrents.php">种&nbsp;&nbsp;子</a></li><li><a href="offers.php">候&nbsp;&nbsp;选</a></li><li><a href="rules.php">规&nbsp;&nbsp;则</a></li></ul></div></td></tr></table></td></tr>'
+            '<tr><td id="outer" align="center" class="outer"><table class="torrents" cellspacing="0" cellpadding="5" width="100%%"><tr><td class="colhead">类型</td><td class="colhead">标题</td><td class="colhead">评论</td><td class="colhead">存活</td><td class="colhead">大小</td><td class="colhead">种子</td></tr>\n%s</table>'
+            '<p align="center"><b>1</b> | <a href="?page=1"><b>2</b></a></p></td></tr></table></body></html>' % "".join(rows))
+    page(name, base + "torrents.php", "utf8", html, wanted)
+
+
+def discuz_digest(name, host):
+    base = "http://bbs.%s/" % host
+    rows, wanted = [], []
+    for k, tid in enumerate(ids(26, 100000, 900000)):
+        title = zh_title(6, 12)
+        mark = ""
+        if k < 2:
+            mark = '<img src="static/image/common/pin_1.gif" alt="本版置顶" title="本版置顶" /> '
+        elif k % 6 == 3:
+            mark = '<img src="static/image/common/digest_1.gif" align="absmiddle" alt="digest" title="精华 1" /> '
+        rows.append('<tbody id="%sthread_%d"><tr><th class="common">%s<a href="forum.php?mod=viewthread&amp;tid=%d&amp;extra=page%%3D1" class="s xst">%s</a>'
+                    '<img src="static/image/filetype/image_s.gif" alt="attach_img" title="图片附件" align="absmiddle" /></th><td class="by"><cite><a href="home.php?mod=space&amp;uid=%d">会员%d</a></cite><em><span>2024-5-%d</span></em></td></tr></tbody>\n'
+                    % ("stick" if k < 2 else "normal", tid, mark, tid, title, tid % 500, tid % 500, R.randint(1, 28)))
+        if k >= 2:
+            wanted.append((base + "forum.php?mod=viewthread&tid=%d&extra=page%%3D1" % tid, title))
+    html = ('<!DOCTYPE html><html><head><meta http-equiv="Content-Type" content="text/html; charset=gbk" /><title>摄影交流 - 示例论坛</title></head><body><div id="toptb"><a href="member.php?mod=register">注册</a></div>'
+            '<div id="wp" class="wp"><div id="pt" class="bm cl"><a href="./">示例论坛</a> &rsaquo; <a href="forum.php?mod=forumdisplay&amp;fid=12">摄影交流</a></div>'
+            '<ul id="thread_types" class="ttp bm cl"><li class="xw1 a"><a href="forum.php?mod=forumdisplay&amp;fid=12">全部</a></li><li><a href="forum.php?mod=forumdisplay&amp;fid=12&amp;filter=digest&amp;digest=1">精华</a></li></ul>'
+            '<div id="threadlist" class="tl bm bmw"><table summary="forum_12" id="threadlisttableid">\n%s</table></div></div></body></html>' % "".join(rows))
+    page(name, base + "forum.php?mod=forumdisplay&fid=12", "gbk", html, wanted)
+
+
+def gbk_portal_home(name, host):
+    base = "http://www.%s/" % host
+    blocks, wanted = [], []
+    heads = []
+    for t in ids(12, 500000, 599999):
+        title = zh_title(9, 14)
+        u = "http://www.%s/a/2024/0512/%d.html" % (host, t)
+        heads.append('<li><a href="%s" target="_blank">%s</a><span class="src">示例日报</span><span class="dt">05-12</span></li>' % (u, title))
+        wanted.append((u, title))
+    side = "".join('<li><a href="http://www.%s/a/2024/0511/%d.html">%s</a></li>' % (host, t, zh_title(5, 7)) for t in ids(8, 400000, 499999))
+    pics = "".join('<div class="pic-item"><a href="http://pic.%s/g/%d.html"><img src="x.jpg"><p>%s</p></a></div>' % (host, t, zh_title(3, 5)) for t in ids(6, 1000, 9999))
+    chan = "".join('<a href="http://%s.%s/">%s</a>' % (c, host, zh_title(2, 2)) for c in ["news", "auto", "house", "ent", "sports", "edu", "health", "travel"])
+    html = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=gb2312"><title>示例门户网</title></head><body><div class="topnav">%s</div>'
+            '<div class="w1000"><div class="col-main"><div class="focus">%s</div><div class="yaowen"><h2>要闻</h2><ul class="yw-list">%s</ul></div></div>'
+            '<div class="col-side"><div class="box"><h3>24小时排行</h3><ul class="phb">%s</ul></div></div></div>'
+            '<div class="foot"><a href="/about/">关于我们</a> | <a href="/ad/">广告服务</a> | <a href="/job/">诚聘英才</a></div></body></html>'
+            % (chan, pics, "".join(heads), side))
+    page(name, base, "gbk", html, wanted)
+
+
+def qa_list(name, host):
+    base = "https://%s/" % host
+    rows, wanted = [], []
+    for t in ids(30, 70000000, 79999999):
+        title = en_title(6, 12) + "?"
+        s = "/questions/%d/%s" % (t, slug(title))
+        tags = "".join('<a href="/questions/tagged/%s" class="post-tag">%s</a>' % (w, w) for w in R.sample(["cpp", "qt", "sqlite", "regex", "linux", "gbk"], 3))
+        rows.append('<div class="s-post-summary" id="question-summary-%d"><div class="s-post-summary--stats"><div class="s-post-summary--stats-item"><span>%d</span> votes</div>'
+                    '<div class="s-post-summary--stats-item"><span>%d</span> answers</div></div><div class="s-post-summary--content"><h3 class="s-post-summary--content-title"><a href="%s" class="s-link">%s</a></h3>'
+                    '<div class="s-post-summary--meta"><div class="s-post-summary--meta-tags">%s</div><div class="s-user-card"><a href="/users/%d/u">u%d</a> <time>asked %d mins ago</time></div></div></div></div>\n'
+                    % (t, R.randint(-2, 20), R.randint(0, 5), s, title, tags, t % 999, t % 999, R.randint(1, 59)))
+        wanted.append((base + s[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Newest Questions</title></head><body><header class="s-topbar"><a href="/">Example Q&amp;A</a><ol><li><a href="/about">About</a></li><li><a href="/products">Products</a></li></ol></header>'
+            '<div id="left-sidebar"><nav><ol class="nav-links"><li><a href="/">Home</a></li><li><a href="/questions">Questions</a></li><li><a href="/tags">Tags</a></li><li><a href="/users">Users</a></li></ol></nav></div>'
+            '<div id="mainbar"><h1>Newest Questions</h1><div id="questions" class="flush-left">\n%s</div><div class="s-pagination"><a href="/questions?page=2">2</a><a href="/questions?page=3">3</a><a href="/questions?page=2" rel="next">Next</a></div></div>'
+            '<div id="sidebar"><div class="s-sidebarwidget"><ul><li><a href="/questions/111/an-older-hot-question-about-builds">An older hot question about builds</a></li><li><a href="/questions/112/another-hot-question-here">Another hot question here</a></li></ul></div></div></body></html>'
+            % "".join(rows))
+    page(name, base + "questions", "utf8", html, wanted)
+
+
+def news_grid_two_shapes(name, host):
+    base = "https://www.%s/" % host
+    items, wanted = [], []
+    for k in range(36):
+        title = en_title(6, 12)
+        u = "/news/world/%s-%d" % (slug(title), 68000000 - k * 17)
+        if k % 6 == 0:
+            items.append('<div class="gs-c-promo gs-t-News promo--top"><div class="gs-c-promo-image"><img src="/i/%d.jpg"></div><div class="gs-c-promo-body"><a class="gs-c-promo-heading" href="%s"><h3 class="gs-c-promo-heading__title">%s</h3></a>'
+                         '<p class="gs-c-promo-summary">%s</p><time class="date">%dh</time></div></div>\n' % (k, u, title, en_title(12, 20), k + 1))
+        else:
+            items.append('<div class="gs-c-promo gs-t-News"><div class="gs-c-promo-body"><a class="gs-c-promo-heading" href="%s"><h3 class="gs-c-promo-heading__title">%s</h3></a>'
+                         '<time class="date">%dh</time><a class="gs-c-section-link" href="/news/world">World</a></div></div>\n' % (u, title, k + 1))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>World news</title></head><body><nav class="orb-nav"><ul><li><a href="/">Home</a></li><li><a href="/news">News</a></li><li><a href="/sport">Sport</a></li><li><a href="/weather">Weather</a></li></ul></nav>'
+            '<div class="nw-c-nav"><a href="/news/world/africa">Africa</a><a href="/news/world/asia">Asia</a><a href="/news/world/europe">Europe</a><a href="/news/world/americas">Americas</a></div>'
+            '<div id="site-container"><div class="gel-layout">\n%s</div></div><div class="nw-c-most-read"><h2>Most read</h2><ol>%s</ol></div></body></html>'
+            % ("".join(items), "".join('<li><a href="/news/world/old-%d"><span>%s</span></a></li>' % (i, en_title(5, 8)) for i in range(10))))
+    page(name, base + "news/world", "utf8", html, wanted)
+
+
+def heldout_set_more():
+    card_grid_aria("card-grid-aria-utf8", "example-co.com")
+    card_blog_more_zh("card-blog-more-utf8", "blog.example-mou.cn")
+    aggregator_new_markup("aggregator-divs-utf8", "links.example.org")
+    what_we_read("what-we-read-utf8", "reads.example.net")
+    corporate_blog("corporate-blog-utf8", "example-corp.com")
+    security_releases("security-table-utf8", "project.example.org")
+    classifieds_two_shapes("classifieds-two-shapes-gbk", "example-fang.com")
+    rolling_two_shapes("rolling-two-shapes-gbk", "example-daily.cn")
+    forum_front_page("forum-front-gbk", "bbs.example-club.cn")
+    nexus_torrents("nexusphp-utf8", "pt.example.org")
+    discuz_digest("discuz-digest-gbk", "example-foto.cn")
+    gbk_portal_home("gbk-portal-home", "example-menhu.com")
+    qa_list("qa-list-utf8", "qa.example.com")
+    news_grid_two_shapes("news-grid-utf8", "example-broadcast.co.uk")
 
 
 def titles(address, html):
@@ -728,7 +1026,10 @@ def write(folder):
         with open(os.path.join(folder, name + ".expect"), "w", encoding="utf-8") as f:
             f.write("address %s\nencoding %s\n" % (address, encoding))
             for url in wanted:
-                f.write("%s\t%s\n" % (url, shown.get(url, "")))
+                # A page that names its titles itself: the title a reader reads, where the markup alone
+                # would not tell (a card titled only by its aria-label, a title link beside a "more" link).
+                url, title = url if isinstance(url, tuple) else (url, shown.get(url, ""))
+                f.write("%s\t%s\n" % (url, title))
 
 
 if __name__ == "__main__":

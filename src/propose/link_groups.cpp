@@ -9,6 +9,7 @@
 #include "fetch/redirect.h"
 #include "fetch/url.h"
 #include "propose/address_pattern.h"
+#include "text/encoding.h"
 #include "text/gbk_text.h"
 
 namespace qw::propose {
@@ -117,6 +118,29 @@ std::string HostOf(std::string_view url) {
   return before == std::string::npos ? host : host.substr(before + 1);
 }
 
+// A link that leads on to an article named elsewhere in its row: "more", "Read more »", "阅读全文", "详情".
+bool MoreText(std::string_view text) {
+  std::string squeezed;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 0x80) squeezed += AsciiLower(c);
+  }
+  for (std::string_view entity : {"raquo", "rsaquo", "hellip", "gt", "rarr", "nbsp"}) {
+    if (squeezed.ends_with(entity)) squeezed.resize(squeezed.size() - entity.size());
+  }
+  for (std::string_view more :
+       {"more", "readmore", "continuereading", "continue", "readthepost", "readfullarticle", "fullarticle",
+        "details", "viewmore", "learnmore", "readon"}) {
+    if (squeezed == more) return true;
+  }
+  for (std::string_view more : {QW_GBK("阅读全文"), QW_GBK("全文"), QW_GBK("详情"), QW_GBK("查看详情"),
+                                QW_GBK("更多"), QW_GBK("查看更多"), QW_GBK("阅读更多"), QW_GBK("查看全文"),
+                                QW_GBK("详细"), QW_GBK("继续阅读"), QW_GBK("》")}) {
+    if (squeezed == more) return true;
+  }
+  return false;
+}
+
 // Whether a text stands in a heading or an element named as a title, inside the link.
 bool InTitleElement(const PageModel& model, std::int32_t element, std::int32_t link) {
   for (std::int32_t e = element; e >= 0 && e != link; e = model.elements[static_cast<std::size_t>(e)].parent) {
@@ -183,16 +207,24 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
   const std::size_t n = c.links.size();
   std::vector<int> widths;
   std::set<std::string_view> titles;
+  // The titles with their digits taken out: "12 comments", "5 minute read" and "第3页" repeat a template.
+  std::set<std::string> shapes;
   int numeric = 0;
   int sameSite = 0;
   int offPurpose = 0;
+  int more = 0;
   const std::string site = HostOf(address);
   for (std::size_t i : c.links) {
     const Link& link = links[i];
-    std::string_view text = LinkText(model, link);
-    if (text.empty()) text = link.titleAttribute;
+    const std::string_view text = ReadTitle(model, link);
     widths.push_back(Width(text));
     titles.insert(text);
+    if (MoreText(text)) ++more;
+    std::string shape;
+    for (char ch : text) {
+      if (ch < '0' || ch > '9') shape += ch;
+    }
+    shapes.insert(std::move(shape));
     if (MostlyDigits(text)) ++numeric;
     const std::string host = HostOf(link.url);
     if (host.empty() || site.empty() || host == site) ++sameSite;
@@ -213,8 +245,12 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
   score *= std::clamp((width - 3.0) / 20.0, 0.03, 1.0);
   const double distinct = static_cast<double>(titles.size()) / nd;
   score *= distinct * distinct;
+  score *= 0.3 + 0.7 * static_cast<double>(shapes.size()) / nd;
   score *= 1.0 - 0.9 * numeric / nd;
-  score *= 0.3 + 0.7 * sameSite / nd;
+  score *= 1.0 - 0.95 * more / nd;
+  // Links out to other sites are a link exchange where they are names, a link aggregator where they read as
+  // headlines.
+  score *= (width >= 24 ? 0.85 : 0.3) + (width >= 24 ? 0.15 : 0.7) * sameSite / nd;
   score *= 1.0 - 0.6 * offPurpose / nd;
 
   // Where the list stands: furniture above it weighs against it, a list-like name for it.
@@ -253,6 +289,12 @@ std::string_view LinkText(const PageModel& model, const Link& link) {
   return TrimSpace(model.Bytes(t.start, t.end));
 }
 
+std::string_view ReadTitle(const PageModel& model, const Link& link) {
+  if (link.labelled) return TrimSpace(link.titleAttribute);
+  const std::string_view text = LinkText(model, link);
+  return text.empty() ? TrimSpace(link.titleAttribute) : text;
+}
+
 std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
   std::vector<Link> links;
   for (std::size_t i = 0; i < model.elements.size(); ++i) {
@@ -273,7 +315,12 @@ std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
     const std::string decoded = DecodeAmpersands(trimmed);
     link.url = address.empty() ? decoded : ResolveRedirect(address, decoded);
     if (link.url.empty()) continue;
-    if (const Attribute* title = e.Find("title"); title != nullptr && title->hasValue) {
+    if (const Attribute* label = e.Find("aria-label");
+        label != nullptr && label->hasValue && !TrimSpace(model.Value(*label)).empty()) {
+      link.titleAttribute = model.Value(*label);
+      link.titleAttributeName = "aria-label";
+      link.labelled = true;
+    } else if (const Attribute* title = e.Find("title"); title != nullptr && title->hasValue) {
       link.titleAttribute = model.Value(*title);
     }
     // The texts inside the link, in page order.
@@ -367,7 +414,9 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
       if (added) {
         unique.links.push_back(c.links[k]);
         unique.rows.push_back(c.rows[k]);
-      } else if (LinkText(model, link).size() > LinkText(model, links[unique.links[at->second]]).size()) {
+      } else if (const std::string_view standing = ReadTitle(model, links[unique.links[at->second]]);
+                 MoreText(standing) ||
+                 (!MoreText(ReadTitle(model, link)) && ReadTitle(model, link).size() > standing.size())) {
         unique.links[at->second] = c.links[k];
       }
     }

@@ -69,7 +69,9 @@ std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Li
     if (Truncated(LinkText(model, l))) ++cut;
   }
   std::vector<TitleFrom> sources;
-  const bool attributeFirst = allAttribute && (cut * 4 >= static_cast<int>(links.size()) || !allText);
+  const bool labelled = std::all_of(links.begin(), links.end(), [](const Link& l) { return l.labelled; });
+  const bool attributeFirst =
+      allAttribute && (cut * 4 >= static_cast<int>(links.size()) || !allText || labelled);
   if (attributeFirst) sources.push_back(TitleFrom::kAttribute);
   if (allPlain) sources.push_back(TitleFrom::kText);
   if (allText && firstIsTitle) sources.push_back(TitleFrom::kFirstText);
@@ -80,8 +82,8 @@ std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Li
 
 // Words in a row that mark it as pinned above the list: in the row's own tag, or on an icon or label in it.
 bool LooksPinned(const PageModel& model, const Element& row) {
-  static const std::vector<std::string> kRowWords = {"stick", "sticky", "top", "pin", "pinned", "announce",
-                                                     "announcement", "notice", "zhiding", "istop", "totop"};
+  static const std::vector<std::string> kRowWords = {
+      "stick", "sticky", "pin", "pinned", "announce", "announcement", "notice", "zhiding", "istop", "totop"};
   static const std::vector<std::string> kInnerWords = {"stick", "sticky", "pin", "pinned", "zhiding", "istop",
                                                        "announce", "announcement"};
   const auto hasWord = [](std::string_view value, const std::vector<std::string>& words) {
@@ -352,12 +354,13 @@ struct Expression {
 // as they are (class and the like), with the template and group numbers.
 std::optional<Expression> Compose(const PageModel& model, const std::vector<Link>& links,
                                   const std::vector<AddressPart>& parts, int idPart, TitleFrom from,
-                                  const std::vector<std::string>& fixedAttributes, std::string_view address) {
+                                  const std::vector<std::string>& fixedAttributes, std::string_view lead,
+                                  std::string_view address) {
   const Element& sample = model.elements[static_cast<std::size_t>(links.front().element)];
   // The wanted attributes in the order the first link writes them; every link must write them so.
   std::vector<const Attribute*> order;
   for (const Attribute& a : sample.attributes) {
-    if (a.name == "href" || (a.name == "title" && from == TitleFrom::kAttribute) ||
+    if (a.name == "href" || (a.name == links.front().titleAttributeName && from == TitleFrom::kAttribute) ||
         std::find(fixedAttributes.begin(), fixedAttributes.end(), a.name) != fixedAttributes.end()) {
       order.push_back(&a);
     }
@@ -379,7 +382,8 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
   const std::string equals = spacedEquals ? "\\s*=\\s*" : "=";
 
   Expression x;
-  x.regular = "<a";
+  if (!lead.empty()) x.regular = RegexLiteral(lead) + "\\s*";
+  x.regular += "<a";
   int group = 0;
   std::string pattern;  // the template before it is resolved against the page's address
   for (const Attribute* a : order) {
@@ -409,7 +413,7 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
       } else {
         x.regular += "(?=[\\s>])";
       }
-    } else if (a->name == "title" && from == TitleFrom::kAttribute) {
+    } else if (a->name == links.front().titleAttributeName && from == TitleFrom::kAttribute) {
       ++group;
       x.titleGroup = group;
       if (a->quote != 0) {
@@ -464,6 +468,23 @@ std::vector<std::string> SharedAttributes(const PageModel& model, const std::vec
   return shared;
 }
 
+// The start tag every link stands right inside of, written alike in every row (a card's <h3
+// class="title"> around its title link): what tells the title links from a "more" link to the same article.
+std::string_view LeadingTag(const PageModel& model, const std::vector<Link>& links) {
+  std::string_view lead;
+  for (const Link& link : links) {
+    const Element& a = model.elements[static_cast<std::size_t>(link.element)];
+    if (a.parent < 0) return {};
+    const Element& parent = model.elements[static_cast<std::size_t>(a.parent)];
+    if (!parent.HasStartTag() || parent.startTagEnd > a.start) return {};
+    if (!TrimSpace(model.Bytes(parent.startTagEnd, a.start)).empty()) return {};
+    const std::string_view tag = model.StartTag(parent);
+    if (tag.size() > 100 || (!lead.empty() && tag != lead)) return {};
+    lead = tag;
+  }
+  return lead;
+}
+
 }  // namespace
 
 std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole,
@@ -496,8 +517,12 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       expected.push_back({std::string(TitleOf(model, link, from)), link.url, {}});
       if (expected.back().title.empty()) return std::nullopt;
     }
-    for (const std::vector<std::string>& fixed : attributeSets) {
-      const std::optional<Expression> x = Compose(model, links, parts, idPart, from, fixed, address);
+    for (std::size_t set = 0; set < 2 * attributeSets.size(); ++set) {
+      const std::vector<std::string>& fixed = attributeSets[set % attributeSets.size()];
+      const std::string_view lead =
+          set < attributeSets.size() ? std::string_view() : LeadingTag(model, links);
+      if (set >= attributeSets.size() && lead.empty()) break;
+      const std::optional<Expression> x = Compose(model, links, parts, idPart, from, fixed, lead, address);
       if (!x) continue;
       // Every region the markers may give holds the list itself: an expression with more hits there than the
       // list has articles fits none of them.

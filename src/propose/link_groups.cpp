@@ -156,7 +156,7 @@ bool InTitleElement(const PageModel& model, std::int32_t element, std::int32_t l
 }
 
 // What a link points at, roughly, so that a list's article links share it and its author or tag links do not:
-// the site (every other site counts as one: a list of links out is one list), the first folder of the path
+// the host (every other host counts as one: a list of links out is one list), the first folder of the path
 // with digits as 0, the ending of the file name, and the query's parameter names.
 std::string LinkKind(std::string_view url, const std::string& site) {
   std::string_view rest = url;
@@ -174,7 +174,10 @@ std::string LinkKind(std::string_view url, const std::string& site) {
   std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
 
-  std::string kind = site.empty() || HostOf(url).empty() || HostOf(url) == site ? std::string(host) : "*";
+  // A link to another host, a sister one of the same site included, is one of a list of links out: an
+  // aggregator links its stories to many hosts, now and then to one of its own site's.
+  std::string kind =
+      site.empty() || HostOf(url).empty() || Lower(UrlHost(url)) == site ? std::string(host) : "*";
   kind += '/';
   std::string rough;
   if (const std::size_t folder = path.find('/'); folder != std::string_view::npos) rough = path.substr(0, folder);
@@ -349,6 +352,7 @@ std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
       const std::size_t size = TrimSpace(model.Bytes(run.start, run.end)).size();
       if (size == 0) continue;
       if (link.firstText < 0) link.firstText = t;
+      if (link.ownText < 0 && run.parent == link.element) link.ownText = t;
       if (size > longest) {
         longest = size;
         link.longestText = t;
@@ -377,7 +381,7 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     bool operator<(const Key& o) const { return container != o.container ? container < o.container : path < o.path; }
   };
   std::map<Key, Candidate> keyed;
-  const std::string site = HostOf(address);
+  const std::string site = Lower(UrlHost(address));
   for (std::size_t i = 0; i < links.size(); ++i) {
     const Element& a = model.elements[static_cast<std::size_t>(links[i].element)];
     std::string path = "a";

@@ -21,6 +21,8 @@ struct Link {
   std::int32_t longestText = -1;
   // The text that reads as the link's title: one in a heading or a title-like element, else the longest.
   std::int32_t titleText = -1;
+  // The first text standing right inside the link, not in an element of it (a title after a badge).
+  std::int32_t ownText = -1;
   // Tags between the start tag and the title text.
   int tagsBeforeTitle = 0;
   int textCount = 0;

@@ -30,6 +30,7 @@ enum class TitleFrom {
   kFirstText,  // the first text inside the link, after any markup
   kNthText,    // the title text inside the link, after a fixed number of tags
   kAttribute,  // the link's title attribute
+  kOwnText,  // the text right inside the link, after badges of their own ("置顶", "精华") in some rows only
 };
 
 std::string_view TitleOf(const PageModel& model, const Link& link, TitleFrom from) {
@@ -44,6 +45,10 @@ std::string_view TitleOf(const PageModel& model, const Link& link, TitleFrom fro
       return LinkText(model, link);
     case TitleFrom::kAttribute:
       return link.titleAttribute;
+    case TitleFrom::kOwnText:
+      if (link.ownText < 0) return {};
+      return TrimSpace(model.Bytes(model.texts[static_cast<std::size_t>(link.ownText)].start,
+                                   model.texts[static_cast<std::size_t>(link.ownText)].end));
   }
   return {};
 }
@@ -76,6 +81,9 @@ std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Li
   if (allPlain) sources.push_back(TitleFrom::kText);
   if (allText && firstIsTitle) sources.push_back(TitleFrom::kFirstText);
   if (allText && !firstIsTitle && sameTagCount) sources.push_back(TitleFrom::kNthText);
+  const bool ownIsTitle = std::all_of(
+      links.begin(), links.end(), [](const Link& l) { return l.ownText >= 0 && l.ownText == l.titleText; });
+  if (allText && !firstIsTitle && !sameTagCount && ownIsTitle) sources.push_back(TitleFrom::kOwnText);
   if (allAttribute && !attributeFirst) sources.push_back(TitleFrom::kAttribute);
   return sources;
 }
@@ -283,6 +291,19 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       break;
     }
   }
+  // Rows set apart by white space alone: the last pinned row's own closing bytes, as many as make them occur
+  // there first.
+  for (std::uint32_t n = 4; pinned > 0 && n <= 100 && n <= low; ++n) {
+    const std::size_t from = low - n;
+    if (!IsCharStart(page, 0, from)) continue;
+    const std::string_view piece = page.substr(from, n);
+    std::uint32_t at = 0;
+    if (!UsableMarker(piece)) break;
+    if (Find(page, piece) == static_cast<Pos>(from) + 1 && beginsAt(piece, at)) {
+      if (std::find(befores.begin(), befores.end(), piece) == befores.end()) befores.emplace_back(piece);
+      break;
+    }
+  }
   if (pinned == 0) befores.emplace_back();  // the page's first byte
 
   std::vector<MarkerChoice> choices;
@@ -442,6 +463,14 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
       break;
     case TitleFrom::kAttribute:
       x.regular += "[^>]*>";
+      break;
+    case TitleFrom::kOwnText:
+      // Any inline badges first, each whole, then the link's own text.
+      x.regular +=
+          "[^>]*>(?:\\s*<(?:span|em|i|b|strong|font|label|small|sup|img)\\b[^>]*>(?:[^<]*</"
+          "(?:span|em|i|b|strong|"
+          "font|label|small|sup)\\s*>)?)*\\s*([^<\\s][^<]*?)\\s*<";
+      x.titleGroup = ++group;
       break;
   }
   x.buquan = address.empty() ? pattern : ResolveRedirect(address, pattern);

@@ -545,6 +545,7 @@ def tuning_set():
     discourse("discourse-utf8", "community.example.org")
     relative_parent("relative-parent-gbk", "www.example-school.edu.cn")
     scheme_relative("scheme-relative-utf8", "example-portal.com")
+    tuning_set_more()
 
 
 # ------------------------------------------------------------------------------------------------------------
@@ -985,6 +986,306 @@ def heldout_set_more():
     gbk_portal_home("gbk-portal-home", "example-menhu.com")
     qa_list("qa-list-utf8", "qa.example.com")
     news_grid_two_shapes("news-grid-utf8", "example-broadcast.co.uk")
+
+
+# ------------------------------------------------------------------------------------------------------------
+# More pages tuned on: feeds, boards and lists of other engines, written after the held-out pages were scored.
+
+def rss_discuz(name, host):
+    base = "http://%s/" % host
+    items, wanted = [], []
+    for tid in ids(20, 100000, 999999):
+        title = zh_title(6, 12)
+        u = base + "forum.php?mod=viewthread&amp;tid=%d" % tid
+        items.append('<item>\n  <title><![CDATA[%s]]></title>\n  <link>%s</link>\n  <description><![CDATA[<p>%s</p>]]></description>\n'
+                     '  <category>灌水区</category>\n  <author>用户%d</author>\n  <pubDate>Sun, 12 May 2024 10:%02d:00 +0000</pubDate>\n</item>\n'
+                     % (title, u, zh_title(10, 20), tid % 300, R.randint(0, 59)))
+        wanted.append((u, title))
+    html = ('<?xml version="1.0" encoding="gbk"?>\n<rss version="2.0">\n  <channel>\n    <title>示例论坛 - 灌水区</title>\n    <link>%sforum.php?mod=forumdisplay&amp;fid=2</link>\n'
+            '    <description>Latest 20 threads of 灌水区</description>\n    <generator>Discuz! Board by Comsenz Inc.</generator>\n%s  </channel>\n</rss>\n' % (base, "".join(items)))
+    page(name, base + "forum.php?mod=rss&fid=2", "gbk", html, [(u.replace("&amp;", "&"), t) for u, t in wanted])
+
+
+def atom_blog(name, host):
+    base = "https://%s/" % host
+    entries, wanted = [], []
+    for k in range(15):
+        title = en_title(5, 10)
+        u = base + "posts/%s/" % slug(title)
+        entries.append('<entry><title type="html"><![CDATA[%s]]></title><link href="%s#comments" rel="replies"/><link href="%s" rel="alternate" type="text/html" title="%s"/>'
+                       '<published>2024-05-%02dT10:00:00+00:00</published><id>%s</id><content type="html">&lt;p&gt;%s&lt;/p&gt;</content></entry>\n' % (title, u, u, title, 28 - k, u, en_title(10, 20)))
+        wanted.append((u, title))
+    html = ('<?xml version="1.0" encoding="utf-8"?><feed xmlns="http://www.w3.org/2005/Atom"><generator uri="https://jekyllrb.com/">Jekyll</generator>'
+            '<link href="%sfeed.xml" rel="self" type="application/atom+xml"/><link href="%s" rel="alternate" type="text/html"/><title type="html">Field notes</title>\n%s</feed>\n' % (base, base, "".join(entries)))
+    page(name, base + "feed.xml", "utf8", html, wanted)
+
+
+def xenforo(name, host):
+    base = "https://%s/" % host
+    items, wanted = [], []
+    for k, t in enumerate(ids(22, 10000, 99999)):
+        title = en_title(5, 10)
+        s = "threads/%s.%d/" % (slug(title), t)
+        sticky = k < 2
+        items.append('<div class="structItem structItem--thread%s js-inlineModContainer" data-author="u%d"><div class="structItem-cell structItem-cell--icon"><a href="/members/u%d.%d/" class="avatar avatar--s"><img src="/a/%d.jpg" alt="u%d"></a></div>'
+                     '<div class="structItem-cell structItem-cell--main"><ul class="structItem-statuses">%s</ul><div class="structItem-title"><a href="/%s" class="" data-tp-primary="on">%s</a></div>'
+                     '<div class="structItem-minor"><ul class="structItem-parts"><li><a href="/members/u%d.%d/" class="username">u%d</a></li><li class="structItem-startDate"><a href="/%s" rel="nofollow"><time class="u-dt">May %d, 2024</time></a></li></ul></div></div>'
+                     '<div class="structItem-cell structItem-cell--meta"><dl class="pairs pairs--justified"><dt>Replies</dt><dd>%d</dd></dl></div></div>\n'
+                     % (" is-sticky" if sticky else "", t % 50, t % 50, t % 50, t % 50, t % 50, '<li><i class="structItem-status structItem-status--sticky" title="Sticky"></i></li>' if sticky else "",
+                        s, title, t % 50, t % 50, t % 50, s, R.randint(1, 28), R.randint(0, 90)))
+        if not sticky:
+            wanted.append((base + s, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>General chat | Example Forums</title></head><body><div class="p-nav"><ul class="p-nav-list"><li><a href="/">Home</a></li><li><a href="/forums/">Forums</a></li><li><a href="/whats-new/">What\'s new</a></li><li><a href="/members/">Members</a></li></ul></div>'
+            '<div class="p-breadcrumbs"><a href="/forums/">Forums</a> <a href="/forums/#general.1">General</a></div><div class="block-container"><div class="structItemContainer"><div class="structItemContainer-group js-threadList">\n%s</div></div></div>'
+            '<div class="pageNav"><a href="/forums/general.2/page-2" class="pageNav-jump--next">Next</a></div></body></html>' % "".join(items))
+    page(name, base + "forums/general.2/", "utf8", html, wanted)
+
+
+def flarum(name, host):
+    base = "https://%s/" % host
+    lis, wanted = [], []
+    for t in ids(20, 100, 9999):
+        title = en_title(4, 9)
+        s = "d/%d-%s" % (t, slug(title))
+        lis.append('<li><a href="%s%s">%s</a></li>\n' % (base, s, title))
+        wanted.append((base + s, title))
+    html = ('<!doctype html><html><head><meta charset="utf-8"><title>Example Community</title><link rel="canonical" href="%s"></head><body><div id="app" class="App"><div class="App-content"><div class="container">'
+            '<noscript><ul><li><a href="%st/general">General</a></li></ul></noscript><h2>All Discussions</h2><ul>\n%s</ul><a href="%s?page=2">Next Page &raquo;</a></div></div></div>'
+            '<script src="%sassets/forum.js"></script><script>flarum.core.app.load({"resources":[]});</script></body></html>' % (base, base, "".join(lis), base, base))
+    page(name, base, "utf8", html, wanted)
+
+
+def v2ex_like(name, host):
+    base = "https://%s/" % host
+    cells, wanted = [], []
+    for t in ids(30, 1000000, 1099999):
+        title = zh_title(6, 14)
+        cells.append('<div class="cell item"><table cellpadding="0" cellspacing="0" border="0" width="100%%"><tr><td width="48" valign="top" align="center"><a href="/member/u%d"><img src="/avatar/%d.png" class="avatar" border="0" align="default" alt="u%d" /></a></td>'
+                     '<td width="auto" valign="middle"><span class="item_title"><a href="/t/%d#reply%d" class="topic-link" id="topic-link-%d">%s</a></span><div class="sep5"></div>'
+                     '<span class="topic_info"><a class="node" href="/go/share">分享</a> &nbsp;•&nbsp; <strong><a href="/member/u%d">u%d</a></strong> &nbsp;•&nbsp; <span title="2024-05-12 10:00:00">%d 分钟前</span></span></td>'
+                     '<td width="70" align="right" valign="middle"><a href="/t/%d#reply%d" class="count_livid">%d</a></td></tr></table></div>\n'
+                     % (t % 99, t % 99, t % 99, t, t % 40, t, title, t % 99, t % 99, R.randint(1, 59), t, t % 40, t % 40))
+        wanted.append((base + "t/%d#reply%d" % (t, t % 40), title))
+    html = ('<!DOCTYPE html><html lang="zh-CN"><head><meta charset="utf-8"><title>示例社区</title></head><body><div id="Top"><div class="content"><a href="/" name="top" title="way to explore">首页</a> <a href="/notes" class="top">记事本</a> <a href="/t" class="top">时间轴</a> <a href="/settings" class="top">设置</a></div></div>'
+            '<div id="Wrapper"><div class="content"><div id="Rightbar"><div class="box"><div class="cell"><span class="fade">今日热议主题</span></div><div class="cell"><a href="/t/999001">%s</a></div><div class="cell"><a href="/t/999002">%s</a></div></div></div>'
+            '<div id="Main"><div class="box"><div class="cell" id="Tabs"><a href="/?tab=tech" class="tab">技术</a><a href="/?tab=creative" class="tab">创意</a><a href="/?tab=play" class="tab">好玩</a><a href="/?tab=all" class="tab_current">全部</a></div>\n%s'
+            '<div class="inner"><a href="/recent">更多新主题</a></div></div></div></div></div></body></html>' % (zh_title(6, 9), zh_title(6, 9), "".join(cells)))
+    page(name, base + "?tab=all", "utf8", html, wanted)
+
+
+def releases_page(name, host):
+    base = "https://%s/" % host
+    secs, wanted = [], []
+    for k in range(10):
+        v = "v2.%d.%d" % (9 - k // 3, 5 - k % 3)
+        title = "Release %s: %s" % (v, en_title(3, 6).lower())
+        u = "/example/tool/releases/tag/%s" % v
+        secs.append('<section aria-labelledby="h-%d"><div class="release"><div class="release-header"><h2 class="h2"><a href="%s" class="Link--primary">%s</a></h2>'
+                    '<relative-time datetime="2024-05-%02dT10:00:00Z">May %d</relative-time></div><div class="markdown-body"><ul><li>%s</li><li>%s</li></ul></div>'
+                    '<details><summary>Assets</summary><ul><li><a href="/example/tool/releases/download/%s/tool-linux.tar.gz">tool-linux.tar.gz</a></li><li><a href="/example/tool/archive/refs/tags/%s.zip">Source code (zip)</a></li></ul></details></div></section>\n'
+                    % (k, u, title, 28 - k, 28 - k, en_title(6, 10), en_title(6, 10), v, v))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Releases · example/tool</title></head><body><header class="AppHeader"><nav aria-label="Global"><ul><li><a href="/features">Product</a></li><li><a href="/solutions">Solutions</a></li><li><a href="/pricing">Pricing</a></li><li><a href="/login">Sign in</a></li></ul></nav></header>'
+            '<nav class="UnderlineNav" aria-label="Repository"><a href="/example/tool">Code</a><a href="/example/tool/issues">Issues</a><a href="/example/tool/pulls">Pull requests</a><a href="/example/tool/actions">Actions</a></nav>'
+            '<main><div id="release-list">\n%s</div><div class="paginate-container"><a href="?page=2" rel="next">Next</a></div></main><footer><ul><li><a href="/site/terms">Terms</a></li><li><a href="/site/privacy">Privacy</a></li></ul></footer></body></html>' % "".join(secs))
+    page(name, base + "example/tool/releases", "utf8", html, wanted)
+
+
+def cnblogs_like(name, host):
+    base = "https://%s/" % host
+    posts, wanted = [], []
+    for pid in ids(10, 17000000, 17999999):
+        title = zh_title(6, 12)
+        u = "https://%s/someone/p/%d.html" % (host, pid)
+        posts.append('<div class="day"><div class="dayTitle"><a href="https://%s/someone/archive/2024/05/12">2024年5月12日</a></div><div class="postTitle"><a class="postTitle2 vertical-middle" href="%s"><span>%s</span></a></div>'
+                     '<div class="postCon"><div class="c_b_p_desc">摘要：%s<a href="%s" class="c_b_p_desc_readmore">阅读全文</a></div></div><div class="postDesc">posted @ 2024-05-12 10:00 某人 阅读(%d) 评论(%d) <a href="https://i.%s/EditPosts.aspx?postid=%d" rel="nofollow">编辑</a></div></div>\n'
+                     % (host, u, title, zh_title(15, 25), u, R.randint(10, 999), R.randint(0, 20), host, pid))
+        wanted.append((u, title))
+    html = ('<!DOCTYPE html><html lang="zh-cn"><head><meta charset="utf-8"><title>某人 - 博客园</title></head><body><div id="header"><div id="blogTitle"><h1><a id="Header1_HeaderTitle" class="headermaintitle" href="https://%s/someone/">某人的技术笔记</a></h1></div>'
+            '<div id="navigator"><ul id="navList"><li><a id="blog_nav_sitehome" class="menu" href="https://%s/">博客园</a></li><li><a class="menu" href="https://%s/someone/">首页</a></li><li><a class="menu" href="https://i.%s/EditPosts.aspx?opt=1">新随笔</a></li><li><a class="menu" href="https://msg.%s/send/someone">联系</a></li></ul></div></div>'
+            '<div id="main"><div id="mainContent"><div class="forFlow">\n%s</div></div><div id="sideBar"><div id="sidebar_recentposts"><h3>最新随笔</h3><ul><li><a href="https://%s/someone/p/1.html">%s</a></li><li><a href="https://%s/someone/p/2.html">%s</a></li></ul></div></div></div></body></html>'
+            % (host, host, host, host, host, "".join(posts), host, zh_title(5, 8), host, zh_title(5, 8)))
+    page(name, base + "someone/", "utf8", html, wanted)
+
+
+def deals_gbk(name, host):
+    base = "https://www.%s/" % host
+    lis, wanted = [], []
+    for t in ids(20, 80000000, 89999999):
+        title = zh_title(5, 10)
+        u = "https://www.%s/p/%d/" % (host, t)
+        lis.append('<li class="feed-row-wide"><div class="z-feed-img"><a href="%s" target="_blank"><img src="//y.%s/%d.jpg" alt="%s"></a></div><div class="z-feed-content"><h5 class="feed-block-title"><a href="%s" target="_blank">%s</a><a href="%s" class="z-highlight" target="_blank">%d元包邮</a></h5>'
+                   '<div class="feed-block-descripe">%s</div><div class="z-feed-foot"><span class="feed-block-extras">%d分钟前<span>京东</span></span><a class="z-btn-buy" href="https://go.%s/link/%d" rel="nofollow">直达链接</a></div></div></li>\n'
+                   % (u, host, t, title, u, title, u, R.randint(9, 999), zh_title(10, 20), R.randint(1, 59), host, t))
+        wanted.append((u, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="gbk"><title>好价_示例值得买</title></head><body><div class="nav-wrap"><ul><li><a href="/">首页</a></li><li><a href="/youhui/">好价</a></li><li><a href="/haitao/">海淘</a></li><li><a href="/faxian/">发现</a></li></ul></div>'
+            '<div class="main"><ul id="feed-main-list" class="feed-list-hits">\n%s</ul></div><div class="aside"><h3>热门</h3><ul><li><a href="https://www.%s/p/70000001/">%s</a></li></ul></div></body></html>' % ("".join(lis), host, zh_title(5, 8)))
+    page(name, base + "youhui/", "gbk", html, wanted)
+
+
+def school_notices_gbk(name, host):
+    base = "http://www.%s/" % host
+    rows, wanted = [], []
+    for k in range(20):
+        doc = 3000 - k * 11
+        title = zh_title(8, 16)
+        rows.append('<tr><td width="20"><img src="/images/dot.gif"></td><td height="26"><a href="/info/1012/%d.htm" target="_blank" title="%s">%s</a></td><td width="80" class="timestyle">2024/05/%02d</td></tr>\n'
+                    % (doc, title, title, 28 - k))
+        wanted.append((base + "info/1012/%d.htm" % doc, title))
+    html = ('<HTML><HEAD><META http-equiv="Content-Type" content="text/html; charset=GBK"><TITLE>通知公告-示例大学</TITLE></HEAD><BODY><table width="1000" align="center"><tr><td><div class="menu"><a href="/index.htm">学校首页</a><a href="/xxgk.htm">学校概况</a><a href="/jgsz.htm">机构设置</a><a href="/jxky.htm">教学科研</a></div></td></tr></table>'
+            '<table width="1000" align="center"><tr><td width="220" valign="top"><div class="leftnav"><a href="/tzgg.htm">通知公告</a><br><a href="/xxyw.htm">学校要闻</a><br><a href="/mtjj.htm">媒体聚焦</a></div></td>'
+            '<td valign="top"><table width="100%%" class="winstyle1012">\n%s</table><div class="pb_sys_common"><span class="p_pages"><a href="tzgg/2.htm">下页</a></span></div></td></tr></table>'
+            '<div class="foot">版权所有 示例大学</div></BODY></HTML>' % "".join(rows))
+    page(name, base + "tzgg.htm", "gbk", html, wanted)
+
+
+def disclosure_table(name, host):
+    base = "http://www.%s/" % host
+    rows, wanted = [], []
+    for k in range(30):
+        code = R.randint(600000, 603999)
+        title = "%s关于%s的公告" % (zh_title(2, 3), zh_title(3, 6))
+        u = "/disclosure/listedinfo/announcement/c/2024-05-%02d/%d_2024%04d.pdf" % (12 - k // 10, code, 9000 - k)
+        rows.append('<tr><td>%d</td><td><a href="/company/%d">%s</a></td><td><a href="%s" target="_blank">%s</a></td><td>2024-05-%02d</td></tr>\n' % (code, code, zh_title(2, 2), u, title, 12 - k // 10))
+        wanted.append((base + u[1:], title))
+    html = ('<html><head><meta charset="gbk"><title>上市公司公告</title></head><body><div class="header"><ul class="menu"><li><a href="/">首页</a></li><li><a href="/disclosure/">披露</a></li><li><a href="/market/">市场数据</a></li><li><a href="/rules/">规则</a></li></ul></div>'
+            '<div class="table-wrap"><table class="table search_"><thead><tr><th>代码</th><th>简称</th><th>公告标题</th><th>日期</th></tr></thead><tbody>\n%s</tbody></table></div></body></html>' % "".join(rows))
+    page(name, base + "disclosure/listedinfo/announcement/", "gbk", html, wanted)
+
+
+def substack_archive(name, host):
+    base = "https://%s/" % host
+    items, wanted = [], []
+    for k in range(12):
+        title = en_title(4, 9)
+        u = base + "p/" + slug(title)
+        items.append('<div class="post-preview portable-archive-post"><div class="post-preview-content"><a class="post-preview-title newsletter" href="%s">%s</a><a class="post-preview-description" href="%s">%s</a>'
+                     '<div class="post-meta"><time datetime="2024-05-%02d">May %d</time><a class="post-comments" href="%s/comments">%d</a></div></div></div>\n' % (u, title, u, en_title(10, 18), 28 - k, 28 - k, u, R.randint(0, 50)))
+        wanted.append((u, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Archive - The Letter</title><link rel="alternate" type="application/rss+xml" href="%sfeed"></head><body><div class="topbar"><a href="%s">The Letter</a><a href="%sabout">About</a><a href="%sarchive">Archive</a><a href="%ssubscribe">Subscribe</a></div>'
+            '<div class="portable-archive"><div class="portable-archive-list">\n%s</div></div><div class="footer"><a href="%stos">Terms</a></div></body></html>' % (base, base, base, base, base, "".join(items), base))
+    page(name, base + "archive", "utf8", html, wanted)
+
+
+def lobsters_like(name, host):
+    base = "https://%s/" % host
+    lis, wanted = [], []
+    hosts = ["example-a.org", "b.example.net", "example-c.io", "www.example-d.com", "example-e.dev", "f.example.org"]
+    for k, t in enumerate(ids(25, 100000, 999999)):
+        title = en_title(5, 10)
+        site = hosts[k % len(hosts)]
+        url = "https://%s/%s" % (site, slug(title))
+        lis.append('<li id="story_%x" class="story"><div class="story_liner h-entry"><div class="voters"><a class="upvoter" href="/login"></a><div class="score">%d</div></div><div class="details"><span role="heading" aria-level="1" class="link h-cite u-repost-of">'
+                   '<a class="u-url" href="%s" rel="ugc noreferrer">%s</a></span><span class="tags"><a class="tag tag_programming" href="/t/programming">programming</a></span> <a class="domain" href="/domains/%s">%s</a>'
+                   '<div class="byline"><a href="/~u%d">u%d</a> <span title="2024-05-12">%d hours ago</span> | <span class="comments_label"><a role="heading" aria-level="2" href="/s/%x">%d comments</a></span></div></div></div></li>\n'
+                   % (t, R.randint(1, 90), url, title, site, site, t % 80, t % 80, R.randint(1, 20), t, R.randint(0, 60)))
+        wanted.append((url, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Example Lobby</title></head><body><header id="nav"><a id="logo" href="/">Lobby</a><a href="/active">Active</a><a href="/recent">Recent</a><a href="/comments">Comments</a><a href="/search">Search</a></header>'
+            '<div id="inside"><ol class="stories list">\n%s</ol><div class="morelink"><a href="/page/2">Page 2 &gt;&gt;</a></div></div><footer><a href="/about">About</a><a href="/tags">Tags</a><a href="/filters">Filters</a></footer></body></html>' % "".join(lis))
+    page(name, base, "utf8", html, wanted)
+
+
+def bookmarks_list(name, host):
+    base = "https://%s/" % host
+    dts, wanted = [], []
+    for k in range(14):
+        title = en_title(5, 9)
+        url = "https://%s/%s" % (["example-alpha.org", "docs.example-beta.io", "example-gamma.net", "www.example-delta.com", "example-eps.dev"][k % 5], slug(title))
+        dts.append('<DT><A HREF="%s" ADD_DATE="17155%05d">%s</A>\n<DD>%s\n' % (url, k, title, en_title(6, 12)))
+        wanted.append((url, title))
+    html = ('<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<p><a href="/">home</a> <a href="/about">about</a> <a href="/feed">feed</a></p>\n<DL><p>\n%s</DL><p>\n' % "".join(dts))
+    page(name, base + "bookmarks.html", "utf8", html, wanted)
+
+
+def medium_cards(name, host):
+    base = "https://%s/" % host
+    arts, wanted = [], []
+    for k in range(10):
+        title = en_title(6, 11)
+        u = "/@writer/%s-%x" % (slug(title), 0xabc000 + k * 97)
+        arts.append('<article><div class="card"><a href="/@writer" class="author">Writer</a><a href="%s" class="card-link"><div class="card-text"><h2 class="card-title">%s</h2><h3 class="card-sub">%s</h3></div>'
+                    '<div class="card-img"><img src="/i/%d.png"></div></a><div class="card-meta"><span>%d min read</span><span>May %d</span></div></div></article>\n' % (u, title, en_title(8, 14), k, R.randint(3, 12), 28 - k))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Writer – Example Pub</title></head><body><nav class="top"><a href="/">Example Pub</a><a href="/about">Our story</a><a href="/membership">Membership</a><a href="/write">Write</a><a href="/signin">Sign in</a></nav>'
+            '<main><div class="stream">\n%s</div></main></body></html>' % "".join(arts))
+    page(name, base + "@writer", "utf8", html, wanted)
+
+
+def discuz_mobile_gbk(name, host):
+    base = "http://%s/" % host
+    lis, wanted = [], []
+    for k, tid in enumerate(ids(20, 100000, 999999)):
+        title = zh_title(6, 12)
+        mark = '<span class="icon_top">置顶</span>' if k == 0 else ('<span class="icon_digest">精华</span>' if k % 5 == 2 else "")
+        lis.append('<li><a href="forum.php?mod=viewthread&amp;tid=%d&amp;extra=page%%3D1&amp;mobile=2">%s%s<span class="by">用户%d</span></a></li>\n' % (tid, mark, title, tid % 99))
+        if k > 0:
+            wanted.append((base + "forum.php?mod=viewthread&tid=%d&extra=page%%3D1&mobile=2" % tid, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="gbk"><meta name="viewport" content="width=device-width"><title>灌水区 - 手机版</title></head><body><div class="header"><a href="forum.php?forumlist=1&amp;mobile=2" class="icon_back">返回</a><h2>灌水区</h2></div>'
+            '<div class="threadlist"><ul>\n%s</ul></div><div class="page"><a href="forum.php?mod=forumdisplay&amp;fid=2&amp;page=2&amp;mobile=2">下一页</a></div><div class="footer"><a href="forum.php?mobile=1">标准版</a> | <a href="forum.php?mobile=no">电脑版</a></div></body></html>' % "".join(lis))
+    page(name, base + "forum.php?mod=forumdisplay&fid=2&mobile=2", "gbk", html, wanted)
+
+def county_portal_gbk(name, host):
+    base = "http://www.%s/" % host
+    lis, wanted = [], []
+    for k in range(15):
+        doc = 8000 - k * 13
+        title = zh_title(8, 15)
+        lis.append('<li><a href="/art/2024/5/%d/art_1229_%d.html" target="_blank" title="%s">%s</a><span class="bt-data-time">[2024-05-%02d]</span></li>' % (28 - k, doc, title, title, 28 - k))
+        wanted.append((base + "art/2024/5/%d/art_1229_%d.html" % (28 - k, doc), title))
+    links = "".join('<option value="http://www.%s.gov.cn/">%s</option>' % (w, zh_title(2, 3)) for w in ["a", "b", "c"])
+    html = ('<html><head><meta charset="gb2312"><title>政务动态</title></head><body><div class="top"><a href="/">首页</a> <a href="/col/col1.html">政务公开</a> <a href="/col/col2.html">政务服务</a> <a href="/col/col3.html">政民互动</a></div>'
+            '<div class="lm-nav"><ul><li><a href="/col/col1229/">政务动态</a></li><li><a href="/col/col1230/">部门动态</a></li><li><a href="/col/col1231/">乡镇动态</a></li></ul></div>'
+            '<div class="default_pgContainer"><ul class="list-ul">%s</ul></div><div class="bottom"><select>%s</select>主办：示例县人民政府</div></body></html>' % ("".join(lis), links))
+    page(name, base + "col/col1229/index.html", "gbk", html, wanted)
+
+
+def dl_news_utf8(name, host):
+    base = "https://%s/" % host
+    dls, wanted = [], []
+    for t in ids(18, 200000, 299999):
+        title = zh_title(8, 14)
+        dls.append('<dl class="news-item"><dt><a href="/news/%d.shtml">%s</a></dt><dd class="summary">%s</dd><dd class="src">来源：示例网 <time>2024-05-12</time></dd></dl>\n' % (t, title, zh_title(12, 20)))
+        wanted.append((base + "news/%d.shtml" % t, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>科技</title></head><body><div class="nav"><a href="/">首页</a><a href="/tech/">科技</a><a href="/auto/">汽车</a><a href="/game/">游戏</a></div>'
+            '<div class="content">\n%s</div><div class="pages"><a href="/tech/2.shtml">下一页</a></div></body></html>' % "".join(dls))
+    page(name, base + "tech/", "utf8", html, wanted)
+
+
+def phpwind_gbk(name, host):
+    base = "http://%s/" % host
+    trs, wanted = [], []
+    for k, tid in enumerate(ids(25, 10000, 99999)):
+        title = zh_title(6, 12)
+        head = '<img src="images/pwicon/headtopic_3.gif" alt="置顶帖标志" align="absmiddle"> ' if k < 3 else ""
+        trs.append('<tr class="tr3 t_one"><td class="icon"><a href="read.php?tid=%d" target="_blank"><img src="images/thread/topicnew.gif"></a></td><td class="subject" id="td_%d">%s<a href="read.php?tid=%d" id="a_ajax_%d" class="subject_t f14">%s</a></td>'
+                   '<td class="author"><a href="u.php?uid=%d" class="_cardshow">会员%d</a><p>2024-05-%02d</p></td><td class="num"><em>%d</em>/%d</td></tr>\n' % (tid, tid, head, tid, tid, title, tid % 77, tid % 77, R.randint(1, 28), R.randint(0, 50), R.randint(50, 999)))
+        if k >= 3:
+            wanted.append((base + "read.php?tid=%d" % tid, title))
+    html = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=gbk"><title>综合讨论区 - 示例论坛 - powered by phpwind</title></head><body><div id="head"><ul class="nav"><li><a href="index.php">论坛首页</a></li><li><a href="search.php">搜索</a></li><li><a href="faq.php">帮助</a></li></ul></div>'
+            '<div id="breadCrumb"><a href="index.php">示例论坛</a> &raquo; <a href="thread.php?fid=2">综合讨论区</a></div><div class="t z"><table width="100%%" id="ajaxtable"><tbody style="table-layout:fixed;">\n%s</tbody></table></div>'
+            '<div class="pages"><a href="thread.php?fid=2&amp;page=2">下一页</a></div></body></html>' % "".join(trs))
+    page(name, base + "thread.php?fid=2", "gbk", html, wanted)
+
+
+def tuning_set_more():
+    rss_discuz("rss-discuz-gbk", "bbs.example-rss.cn")
+    atom_blog("atom-blog-utf8", "notes.example-field.org")
+    xenforo("xenforo-utf8", "forums.example-xf.com")
+    flarum("flarum-noscript-utf8", "discuss.example-fl.org")
+    v2ex_like("topics-cells-utf8", "example-v.com")
+    releases_page("releases-utf8", "code.example-git.com")
+    cnblogs_like("blog-readmore-utf8", "blogs.example-cn.com")
+    deals_gbk("deals-gbk", "example-zhi.com")
+    school_notices_gbk("school-notices-gbk", "example-univ.edu.cn")
+    disclosure_table("disclosure-table-gbk", "example-sse.com.cn")
+    substack_archive("newsletter-archive-utf8", "letter.example-stack.com")
+    lobsters_like("lobby-aggregator-utf8", "lobby.example.org")
+    bookmarks_list("bookmarks-utf8", "marks.example.net")
+    medium_cards("pub-cards-utf8", "pub.example-med.com")
+    discuz_mobile_gbk("discuz-mobile-gbk", "bbs.example-m.cn")
+    county_portal_gbk("county-portal-gbk", "example-xian.gov.cn")
+    dl_news_utf8("dl-news-utf8", "tech.example-site.com")
+    phpwind_gbk("phpwind-gbk", "bbs.example-pw.cn")
 
 
 def titles(address, html):

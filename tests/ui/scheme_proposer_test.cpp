@@ -222,12 +222,22 @@ class SchemeProposerTest : public QObject {
     boards.SetArticles(1, articles);
     Fixture f;
     f.Open();
-    // Fetched, the shell has no list to find.
+    // Fetched, the shell has no list to find, only scripts: 浏览器渲染 is offered, and declined here.
     f.Identify(boards.BoardUrl(1));
     QVERIFY2(f.LastMessage().startsWith(QStringLiteral("页面中没有找到重复出现的文章链接")),
              qPrintable(f.LastMessage()));
-    f.Find<QCheckBox>("浏览器渲染").setChecked(true);
+    QVERIFY(f.harness->messages.back().question);
+    QVERIFY(f.LastMessage().contains(QStringLiteral("浏览器渲染")));
+    QVERIFY(!f.Find<QCheckBox>("浏览器渲染").isChecked());
+    QVERIFY(!f.Find<QComboBox>("候选框").isEnabled());
+    // Accepted, the box is ticked and the page identified again through the browser.
+    const ui::MessageHandler previous = ui::SetMessageHandler([&f](const ui::MessageRequest& request) {
+      f.harness->messages.push_back(request);
+      request.yes = request.question;
+    });
     f.Identify(boards.BoardUrl(1));
+    ui::SetMessageHandler(previous);
+    QVERIFY(f.Find<QCheckBox>("浏览器渲染").isChecked());
     QVERIFY2(f.LastMessage().startsWith(QStringLiteral("自动识别成功：取到　6条文章！")),
              qPrintable(f.LastMessage()));
     QVERIFY(f.Column(0).join(QString()).contains(QStringLiteral("脚本帖子6")));

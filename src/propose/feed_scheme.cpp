@@ -20,13 +20,22 @@ bool StartsCaseFree(std::string_view text, std::string_view prefix) {
 }
 
 // Everything up to the end of this item, lazily: the tempered step that keeps a search inside one item.
-std::string Inside(std::string_view item) { return "(?:(?!</" + std::string(item) + ">)[\\s\\S])*?"; }
+// Texts are built by appending: GCC 12 at -O3 warns of an overlapping copy for a literal put before a string.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string joined;
+  for (std::string_view piece : pieces) joined += piece;
+  return joined;
+}
+
+std::string Inside(std::string_view item) { return Joined({"(?:(?!</", item, ">)[\\s\\S])*?"}); }
+
+// The start tag of an item.
+std::string Opening(std::string_view item) { return Joined({"<", item, "(?:\\s[^>]*)?>"}); }
 
 // A text element's content, CDATA unwrapped, white space around it left out.
 std::string TextOf(std::string_view tag) {
-  return "<" + std::string(tag) +
-         "(?:\\s[^>]*)?>\\s*(?|<!\\[CDATA\\[\\s*([\\s\\S]*?)\\s*\\]\\]>|([^<]*?))\\s*</" + std::string(tag) +
-         ">";
+  return Joined(
+      {"<", tag, "(?:\\s[^>]*)?>\\s*(?|<!\\[CDATA\\[\\s*([\\s\\S]*?)\\s*\\]\\]>|([^<]*?))\\s*</", tag, ">"});
 }
 
 // A link's address as an expression: one group for the whole, or, where the feed writes "&amp;" in its
@@ -40,7 +49,13 @@ struct AddressExpression {
   std::string Template(int first) const {
     std::string filled;
     for (const std::string& piece : pieces)
-      filled += piece.empty() ? "[" + std::to_string(first++) + "]" : piece;
+      if (!piece.empty()) {
+        filled += piece;
+        continue;
+      }
+    filled += '[';
+    filled += std::to_string(first++);
+    filled += ']';
     return filled;
   }
 };
@@ -74,27 +89,28 @@ std::string LinkExpression(LinkKind kind, const AddressExpression& address) {
     case LinkKind::kRssLink:
     case LinkKind::kGuid: {
       const std::string tag = kind == LinkKind::kRssLink ? "link" : "guid";
-      return "<" + tag + "(?:\\s[^>]*)?>\\s*(?:<!\\[CDATA\\[\\s*)?" + address.regex +
-             "\\s*(?:\\]\\]>\\s*)?</" + tag + ">";
+      return Joined({"<", tag, "(?:\\s[^>]*)?>\\s*(?:<!\\[CDATA\\[\\s*)?", address.regex,
+                     "\\s*(?:\\]\\]>\\s*)?</", tag, ">"});
     }
     case LinkKind::kAtomLink:
       // The entry's link to the article itself: rel alternate, or no rel at all.
-      return "<link(?![^>]*\\srel\\s*=\\s*[\"'](?!alternate)[^\"']*[\"'])[^>]*?\\shref\\s*=\\s*[\"']\\s*" +
-             address.regex + "\\s*[\"']";
+      return Joined(
+          {"<link(?![^>]*\\srel\\s*=\\s*[\"'](?!alternate)[^\"']*[\"'])[^>]*?\\shref\\s*=\\s*[\"']\\s*",
+           address.regex, "\\s*[\"']"});
   }
   return {};
 }
 
 ProposedScheme ItemScheme(std::string_view root, std::string_view item, LinkKind kind, bool titleFirst,
                           const AddressExpression& address) {
-  const std::string open = "<" + std::string(item) + "(?:\\s[^>]*)?>";
+  const std::string open = Opening(item);
   const std::string title = TextOf("title");
   const std::string link = LinkExpression(kind, address);
   ProposedScheme scheme;
   // The whole document: an RSS 1.0 feed keeps its items outside its channel.
-  scheme.after = "</" + std::string(root) + ">";
+  scheme.after = Joined({"</", root, ">"});
   scheme.regular =
-      open + Inside(item) + (titleFirst ? title : link) + Inside(item) + (titleFirst ? link : title);
+      Joined({open, Inside(item), titleFirst ? title : link, Inside(item), titleFirst ? link : title});
   scheme.tindex = std::to_string(titleFirst ? 1 : address.groups + 1);
   scheme.buquan = address.Template(titleFirst ? 2 : 1);
   scheme.type = kNewestOnTop;
@@ -144,7 +160,7 @@ std::optional<ProposedScheme> FeedScheme(std::string_view page, MatchBudget& bud
   };
   std::optional<ProposedScheme> best;
   for (const std::string_view item : {"entry", "item"}) {
-    const std::size_t items = MatchAll("<" + std::string(item) + "(?:\\s[^>]*)?>", page, budget).size();
+    const std::size_t items = MatchAll(Opening(item), page, budget).size();
     if (budget.spent || items == 0) continue;
     const std::vector<LinkKind> kinds = item == "entry"
                                             ? std::vector<LinkKind>{LinkKind::kAtomLink}
@@ -171,6 +187,7 @@ std::optional<ProposedScheme> FeedScheme(std::string_view page, MatchBudget& bud
           if (!sound(scheme.articles, items) || scheme.articles.size() != written.size()) continue;
         }
         if (!best || scheme.articles.size() > best->articles.size()) best = std::move(scheme);
+        if (best->articles.size() == items) return best;  // every item: no other shape can do better
       }
     }
   }

@@ -278,32 +278,25 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       for (std::string_view piece : MarkerPieces(model, e)) tryBefore(piece);
     }
   }
-  // Where no tag sets the list apart (the same markup stands earlier in a script or a comment): the bytes just
-  // before the first link, as many as it takes for them to occur there first.
-  for (std::uint32_t n = 4; n <= 100 && n <= firstStart; ++n) {
-    const std::size_t from = firstStart - n;
-    if (!IsCharStart(page, 0, from)) continue;
-    const std::string_view piece = page.substr(from, n);
-    std::uint32_t at = 0;
-    if (!UsableMarker(piece)) break;
-    if (Find(page, piece) == static_cast<Pos>(from) + 1 && beginsAt(piece, at)) {
-      if (std::find(befores.begin(), befores.end(), piece) == befores.end()) befores.emplace_back(piece);
-      break;
+  // The bytes that end at `end`, as many as it takes for them to occur there first.
+  const auto tryBytesBefore = [&](std::uint32_t end) {
+    for (std::uint32_t n = 4; n <= 100 && n <= end; ++n) {
+      const std::size_t from = end - n;
+      if (!IsCharStart(page, 0, from)) continue;
+      const std::string_view piece = page.substr(from, n);
+      std::uint32_t at = 0;
+      if (!UsableMarker(piece)) return;
+      if (Find(page, piece) == static_cast<Pos>(from) + 1 && beginsAt(piece, at)) {
+        if (std::find(befores.begin(), befores.end(), piece) == befores.end()) befores.emplace_back(piece);
+        return;
+      }
     }
-  }
-  // Rows set apart by white space alone: the last pinned row's own closing bytes, as many as make them occur
-  // there first.
-  for (std::uint32_t n = 4; pinned > 0 && n <= 100 && n <= low; ++n) {
-    const std::size_t from = low - n;
-    if (!IsCharStart(page, 0, from)) continue;
-    const std::string_view piece = page.substr(from, n);
-    std::uint32_t at = 0;
-    if (!UsableMarker(piece)) break;
-    if (Find(page, piece) == static_cast<Pos>(from) + 1 && beginsAt(piece, at)) {
-      if (std::find(befores.begin(), befores.end(), piece) == befores.end()) befores.emplace_back(piece);
-      break;
-    }
-  }
+  };
+  // Where no tag sets the list apart (the same markup stands earlier in a script or a comment): the bytes
+  // just before the first link.
+  tryBytesBefore(firstStart);
+  // Rows set apart by white space alone: the last pinned row's own closing bytes.
+  if (pinned > 0) tryBytesBefore(low);
   if (pinned == 0) befores.emplace_back();  // the page's first byte
 
   std::vector<MarkerChoice> choices;
@@ -422,9 +415,16 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
           continue;
         }
         ++group;
-        x.regular += part.kind == AddressPart::kNumber ? "(\\d+)"
-                                                        : "(" + WordClass(part, hrefQuote, mixedQuotes) + "+?)";
-        pattern += "[" + std::to_string(group) + "]";
+        if (part.kind == AddressPart::kNumber) {
+          x.regular += "(\\d+)";
+        } else {
+          x.regular += '(';
+          x.regular += WordClass(part, hrefQuote, mixedQuotes);
+          x.regular += "+?)";
+        }
+        pattern += '[';
+        pattern += std::to_string(group);
+        pattern += ']';
         if (static_cast<int>(k) == idPart) x.idGroup = group;
       }
       if (mixedQuotes) {

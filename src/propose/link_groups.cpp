@@ -57,12 +57,14 @@ bool AnyWordIn(const std::vector<std::string>& words, std::initializer_list<std:
 
 // Page furniture: menus, headers and footers, side columns, paging, tag clouds and link exchanges.
 const std::initializer_list<std::string_view> kFurniture = {
-    "nav",     "navbar",   "navigation", "menu",    "menus",   "submenu",   "header",   "footer",  "foot",
-    "ft",      "hd",       "breadcrumb", "crumb",   "crumbs",  "sidebar",   "side",     "aside",   "links",
-    "flink",   "friendlink", "pages",    "pager",   "pagination", "pg",     "page",     "paging",  "tags",
-    "tag",     "tagcloud", "hot",        "hots",    "rank",    "ranking",   "top10",    "login",   "userinfo",
-    "copyright", "toolbar", "topbar",    "share",   "social",  "related",   "recommend", "ad",     "ads",
-    "banner",  "widget",   "sitemap",    "subnav",  "tabs",    "filter",    "sort",     "category", "categories"};
+    "nav",       "navbar",   "navigation", "menu",       "menus",     "submenu",    "header",     "footer",
+    "foot",      "ft",       "hd",         "breadcrumb", "crumb",     "crumbs",     "sidebar",    "side",
+    "aside",     "links",    "flink",      "friendlink", "pages",     "pager",      "pagination", "pg",
+    "page",      "paging",   "tags",       "tag",        "tagcloud",  "hot",        "hots",       "rank",
+    "ranking",   "top10",    "login",      "userinfo",   "copyright", "toolbar",    "topbar",     "share",
+    "social",    "related",  "recommend",  "ad",         "ads",       "banner",     "widget",     "sitemap",
+    "subnav",    "tabs",     "filter",     "sort",       "category",  "categories", "drawer",     "dropdown",
+    "offcanvas", "megamenu", "mega",       "burger",     "hamburger"};
 // Where lists of articles usually live.
 const std::initializer_list<std::string_view> kListWords = {
     "list",   "threadlist", "thread",  "threads", "topic",  "topics", "posts", "post",   "article", "articles",
@@ -272,6 +274,29 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
   if (AnyWordIn(own, kFurniture)) furniture = true;
   if (furniture) score *= 0.35;
   if (listLike) score *= 1.25;
+  // The page's main content, and rows whose titles stand under a heading: what an article list looks like.
+  for (std::int32_t e = c.container; e >= 0; e = model.elements[static_cast<std::size_t>(e)].parent) {
+    const Element& el = model.elements[static_cast<std::size_t>(e)];
+    const Attribute* role = el.Find("role");
+    if (el.tag == "main" || (role != nullptr && Lower(model.Value(*role)) == "main")) {
+      score *= 1.3;
+      break;
+    }
+  }
+  int headed = 0;
+  for (std::size_t i : c.links) {
+    const Link& link = links[i];
+    bool under = false;
+    for (std::int32_t e = link.titleText >= 0 ? model.texts[static_cast<std::size_t>(link.titleText)].parent
+                                              : link.element;
+         e >= 0 && !under; e = model.elements[static_cast<std::size_t>(e)].parent) {
+      const std::string& tag = model.elements[static_cast<std::size_t>(e)].tag;
+      under = tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
+      if (e == link.row) break;
+    }
+    headed += under ? 1 : 0;
+  }
+  score *= 1.0 + 0.5 * headed / nd;
   // Rows that each hold one link of the list are the mark of an article list.
   std::set<std::int32_t> rows(c.rows.begin(), c.rows.end());
   score *= 0.6 + 0.4 * static_cast<double>(rows.size()) / nd;

@@ -1,6 +1,8 @@
 // Proposing schemes against its floor: ProposeSchemes over a page beside the bare MatchAll of the expression
-// it proposes for that page. A 300 KB forum board (goal: 50 ms at most) and a 5 MiB single-page site written
-// on one line (goal: 1 s at most).
+// it proposes for that page. A 300 KB forum board (goal: 50 ms at most), a 5 MiB single-page site written
+// on one line (goal: 1 s at most), the same site at 16 MiB and a 16 MiB hostile page (goal: 2 s of CPU and
+// 256 MiB at most: run one at a time with --benchmark_filter under /usr/bin/time -v for the peak), and a
+// feed of 300 KB.
 
 #include <benchmark/benchmark.h>
 
@@ -63,10 +65,38 @@ std::string OneLineSite(std::size_t bytes) {
   return page + end + state + "{}]};</script></body></html>";
 }
 
+// An RSS feed of about `bytes` bytes: items with CDATA titles and descriptions.
+std::string RssFeed(std::size_t bytes) {
+  const std::string title = Utf8ToGbk("关于本周版聚的时间和地点的讨论");
+  const std::string text = Utf8ToGbk("这是一段摘要文字，介绍帖子的主要内容。");
+  std::string feed = "<?xml version=\"1.0\" encoding=\"gbk\"?><rss version=\"2.0\"><channel><title>x</title>";
+  for (int id = 900000; feed.size() + 200 < bytes; --id) {
+    feed += "<item><title><![CDATA[" + title + std::to_string(id) +
+            "]]></title><link>http://bbs.example.com/thread-" + std::to_string(id) +
+            "-1-1.html</link><description><![CDATA[<p>" + text + "</p>]]></description></item>";
+  }
+  return feed + "</channel></rss>";
+}
+
 const std::string& Page(int which) {
-  static const std::string board = ForumBoard(300'000);
-  static const std::string site = OneLineSite(5u << 20);
-  return which == 0 ? board : site;
+  switch (which) {
+    case 0: {
+      static const std::string board = ForumBoard(300'000);
+      return board;
+    }
+    case 1: {
+      static const std::string site = OneLineSite(5u << 20);
+      return site;
+    }
+    case 2: {
+      static const std::string big = OneLineSite(16u << 20);
+      return big;
+    }
+    default: {
+      static const std::string feed = RssFeed(300'000);
+      return feed;
+    }
+  }
 }
 
 const char* Address(int which) { return which == 0 ? "http://bbs.example.com/forum-2-1.html" : "https://feed.example.com/"; }
@@ -84,7 +114,7 @@ void BM_ProposeSchemes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
   state.SetLabel(std::to_string(page.size() / 1024) + " KiB");
 }
-BENCHMARK(BM_ProposeSchemes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProposeSchemes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The floor: the proposed expression alone over the whole page, as a pass runs it.
 void BM_BareMatchAll(benchmark::State& state) {
@@ -119,7 +149,7 @@ std::string BacktrackingPage(std::size_t bytes) {
 }
 
 void BM_ProposeHostile(benchmark::State& state) {
-  static const std::string page = BacktrackingPage(600'000);
+  const std::string page = BacktrackingPage(static_cast<std::size_t>(state.range(0)));
   qw::propose::Proposals p;
   for (auto _ : state) {
     p = qw::propose::ProposeSchemes(page, "http://x.example/");
@@ -129,7 +159,7 @@ void BM_ProposeHostile(benchmark::State& state) {
   state.counters["outcome"] = static_cast<double>(p.outcome);
   state.SetLabel(std::to_string(page.size() / 1024) + " KiB");
 }
-BENCHMARK(BM_ProposeHostile)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProposeHostile)->Arg(600'000)->Arg(16 << 20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

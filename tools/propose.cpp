@@ -6,7 +6,10 @@
 //   {"candidates": [{"before": ..., "after": ..., "regular": ..., "tindex": ..., "uindex": ..., "oindex":
 //   ...,
 //                    "buquan": ..., "type": ..., "articles": [{"title": ..., "url": ..., "id": ...}]}]}
-// best first; exit status 0 (an empty list where nothing repeats), 2 with a message on bad input.
+// best first; exit status 0 (an empty list where nothing repeats), 2 with a message on bad input. A feed's
+// candidate has "feed": true. A fetched page's feeds on its own site are fetched too and offered after its
+// best list, with their "address"; a FILE's are listed under "feeds", not fetched. A page whose source is
+// mostly scripts and shows no list gets a line on stderr saying that 浏览器渲染 may find it.
 //
 // With --scheme-file NAME (and --category CATEGORY), the best candidate is printed instead as a scheme file
 // named NAME, which `qw-schemes import` takes: a scheme added on a machine without a desktop. The page's
@@ -148,7 +151,20 @@ int main(int argc, char** argv) {
     page = qw::FlattenLines(qw::DecodePageText(body, code));
   }
 
-  const qw::propose::Proposals proposals = qw::propose::ProposeSchemes(page, qw::Utf8ToGbk(address));
+  qw::propose::Proposals proposals = qw::propose::ProposeSchemes(page, qw::Utf8ToGbk(address));
+  // A fetched page's feeds on its own site are fetched alike and offered among its candidates; a saved page's
+  // are named only, nothing is fetched for a FILE.
+  if (IsWebAddress(source)) {
+    qw::propose::OfferAnnouncedFeeds(proposals, [](const std::string& feed) {
+      const std::string ua(qw::kDefaultAgent);
+      return qw::propose::FetchProposalPage(qw::GbkToUtf8(feed), {}, ua).text;
+    });
+  }
+  if (proposals.candidates.empty() && proposals.builtByScripts) {
+    std::fprintf(stderr,
+                 "qw-propose: no repeated links; the page's source is mostly scripts, its list is likely "
+                 "built in the browser: 浏览器渲染 (a scheme with the browser ticked) may find it\n");
+  }
   if (proposals.outcome == qw::propose::Proposals::kTooDeep) {
     std::fprintf(stderr, "qw-propose: the page nests its elements too deeply to be read\n");
     return 2;
@@ -162,6 +178,10 @@ int main(int argc, char** argv) {
   }
   nlohmann::ordered_json out;
   out["candidates"] = nlohmann::ordered_json::array();
+  if (!IsWebAddress(source) && !proposals.feeds.empty()) {
+    out["feeds"] = nlohmann::ordered_json::array();
+    for (const std::string& feed : proposals.feeds) out["feeds"].push_back(Shown(feed));
+  }
   for (const qw::propose::ProposedScheme& s : proposals.candidates) {
     nlohmann::ordered_json c;
     c["before"] = Shown(s.before);
@@ -172,6 +192,8 @@ int main(int argc, char** argv) {
     c["oindex"] = Shown(s.oindex);
     c["buquan"] = Shown(s.buquan);
     c["type"] = s.type;
+    if (s.feed) c["feed"] = true;
+    if (!s.address.empty()) c["address"] = Shown(s.address);
     c["articles"] = nlohmann::ordered_json::array();
     for (const qw::propose::ProposedArticle& a : s.articles) {
       c["articles"].push_back({{"title", Shown(a.title)}, {"url", Shown(a.url)}, {"id", Shown(a.id)}});

@@ -9,6 +9,7 @@
 #include "fetch/redirect.h"
 #include "fetch/url.h"
 #include "propose/address_pattern.h"
+#include "text/encoding.h"
 #include "text/gbk_text.h"
 
 namespace qw::propose {
@@ -56,12 +57,14 @@ bool AnyWordIn(const std::vector<std::string>& words, std::initializer_list<std:
 
 // Page furniture: menus, headers and footers, side columns, paging, tag clouds and link exchanges.
 const std::initializer_list<std::string_view> kFurniture = {
-    "nav",     "navbar",   "navigation", "menu",    "menus",   "submenu",   "header",   "footer",  "foot",
-    "ft",      "hd",       "breadcrumb", "crumb",   "crumbs",  "sidebar",   "side",     "aside",   "links",
-    "flink",   "friendlink", "pages",    "pager",   "pagination", "pg",     "page",     "paging",  "tags",
-    "tag",     "tagcloud", "hot",        "hots",    "rank",    "ranking",   "top10",    "login",   "userinfo",
-    "copyright", "toolbar", "topbar",    "share",   "social",  "related",   "recommend", "ad",     "ads",
-    "banner",  "widget",   "sitemap",    "subnav",  "tabs",    "filter",    "sort",     "category", "categories"};
+    "nav",       "navbar",   "navigation", "menu",       "menus",     "submenu",    "header",     "footer",
+    "foot",      "ft",       "hd",         "breadcrumb", "crumb",     "crumbs",     "sidebar",    "side",
+    "aside",     "links",    "flink",      "friendlink", "pages",     "pager",      "pagination", "pg",
+    "page",      "paging",   "tags",       "tag",        "tagcloud",  "hot",        "hots",       "rank",
+    "ranking",   "top10",    "login",      "userinfo",   "copyright", "toolbar",    "topbar",     "share",
+    "social",    "related",  "recommend",  "ad",         "ads",       "banner",     "widget",     "sitemap",
+    "subnav",    "tabs",     "filter",     "sort",       "category",  "categories", "drawer",     "dropdown",
+    "offcanvas", "megamenu", "mega",       "burger",     "hamburger"};
 // Where lists of articles usually live.
 const std::initializer_list<std::string_view> kListWords = {
     "list",   "threadlist", "thread",  "threads", "topic",  "topics", "posts", "post",   "article", "articles",
@@ -117,6 +120,29 @@ std::string HostOf(std::string_view url) {
   return before == std::string::npos ? host : host.substr(before + 1);
 }
 
+// A link that leads on to an article named elsewhere in its row: "more", "Read more »", "阅读全文", "详情".
+bool MoreText(std::string_view text) {
+  std::string squeezed;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 0x80) squeezed += AsciiLower(c);
+  }
+  for (std::string_view entity : {"raquo", "rsaquo", "hellip", "gt", "rarr", "nbsp"}) {
+    if (squeezed.ends_with(entity)) squeezed.resize(squeezed.size() - entity.size());
+  }
+  for (std::string_view more :
+       {"more", "readmore", "continuereading", "continue", "readthepost", "readfullarticle", "fullarticle",
+        "details", "viewmore", "learnmore", "readon"}) {
+    if (squeezed == more) return true;
+  }
+  for (std::string_view more : {QW_GBK("阅读全文"), QW_GBK("全文"), QW_GBK("详情"), QW_GBK("查看详情"),
+                                QW_GBK("更多"), QW_GBK("查看更多"), QW_GBK("阅读更多"), QW_GBK("查看全文"),
+                                QW_GBK("详细"), QW_GBK("继续阅读"), QW_GBK("》")}) {
+    if (squeezed == more) return true;
+  }
+  return false;
+}
+
 // Whether a text stands in a heading or an element named as a title, inside the link.
 bool InTitleElement(const PageModel& model, std::int32_t element, std::int32_t link) {
   for (std::int32_t e = element; e >= 0 && e != link; e = model.elements[static_cast<std::size_t>(e)].parent) {
@@ -132,7 +158,7 @@ bool InTitleElement(const PageModel& model, std::int32_t element, std::int32_t l
 }
 
 // What a link points at, roughly, so that a list's article links share it and its author or tag links do not:
-// the site (every other site counts as one: a list of links out is one list), the first folder of the path
+// the host (every other host counts as one: a list of links out is one list), the first folder of the path
 // with digits as 0, the ending of the file name, and the query's parameter names.
 std::string LinkKind(std::string_view url, const std::string& site) {
   std::string_view rest = url;
@@ -150,7 +176,10 @@ std::string LinkKind(std::string_view url, const std::string& site) {
   std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
 
-  std::string kind = site.empty() || HostOf(url).empty() || HostOf(url) == site ? std::string(host) : "*";
+  // A link to another host, a sister one of the same site included, is one of a list of links out: an
+  // aggregator links its stories to many hosts, now and then to one of its own site's.
+  std::string kind =
+      site.empty() || HostOf(url).empty() || Lower(UrlHost(url)) == site ? std::string(host) : "*";
   kind += '/';
   std::string rough;
   if (const std::size_t folder = path.find('/'); folder != std::string_view::npos) rough = path.substr(0, folder);
@@ -183,16 +212,24 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
   const std::size_t n = c.links.size();
   std::vector<int> widths;
   std::set<std::string_view> titles;
+  // The titles with their digits taken out: "12 comments", "5 minute read" and "第3页" repeat a template.
+  std::set<std::string> shapes;
   int numeric = 0;
   int sameSite = 0;
   int offPurpose = 0;
+  int more = 0;
   const std::string site = HostOf(address);
   for (std::size_t i : c.links) {
     const Link& link = links[i];
-    std::string_view text = LinkText(model, link);
-    if (text.empty()) text = link.titleAttribute;
+    const std::string_view text = ReadTitle(model, link);
     widths.push_back(Width(text));
     titles.insert(text);
+    if (MoreText(text)) ++more;
+    std::string shape;
+    for (char ch : text) {
+      if (ch < '0' || ch > '9') shape += ch;
+    }
+    shapes.insert(std::move(shape));
     if (MostlyDigits(text)) ++numeric;
     const std::string host = HostOf(link.url);
     if (host.empty() || site.empty() || host == site) ++sameSite;
@@ -213,8 +250,12 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
   score *= std::clamp((width - 3.0) / 20.0, 0.03, 1.0);
   const double distinct = static_cast<double>(titles.size()) / nd;
   score *= distinct * distinct;
+  score *= 0.3 + 0.7 * static_cast<double>(shapes.size()) / nd;
   score *= 1.0 - 0.9 * numeric / nd;
-  score *= 0.3 + 0.7 * sameSite / nd;
+  score *= 1.0 - 0.95 * more / nd;
+  // Links out to other sites are a link exchange where they are names, a link aggregator where they read as
+  // headlines.
+  score *= (width >= 24 ? 0.85 : 0.3) + (width >= 24 ? 0.15 : 0.7) * sameSite / nd;
   score *= 1.0 - 0.6 * offPurpose / nd;
 
   // Where the list stands: furniture above it weighs against it, a list-like name for it.
@@ -233,6 +274,29 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
   if (AnyWordIn(own, kFurniture)) furniture = true;
   if (furniture) score *= 0.35;
   if (listLike) score *= 1.25;
+  // The page's main content, and rows whose titles stand under a heading: what an article list looks like.
+  for (std::int32_t e = c.container; e >= 0; e = model.elements[static_cast<std::size_t>(e)].parent) {
+    const Element& el = model.elements[static_cast<std::size_t>(e)];
+    const Attribute* role = el.Find("role");
+    if (el.tag == "main" || (role != nullptr && Lower(model.Value(*role)) == "main")) {
+      score *= 1.3;
+      break;
+    }
+  }
+  int headed = 0;
+  for (std::size_t i : c.links) {
+    const Link& link = links[i];
+    bool under = false;
+    for (std::int32_t e = link.titleText >= 0 ? model.texts[static_cast<std::size_t>(link.titleText)].parent
+                                              : link.element;
+         e >= 0 && !under; e = model.elements[static_cast<std::size_t>(e)].parent) {
+      const std::string& tag = model.elements[static_cast<std::size_t>(e)].tag;
+      under = tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
+      if (e == link.row) break;
+    }
+    headed += under ? 1 : 0;
+  }
+  score *= 1.0 + 0.5 * headed / nd;
   // Rows that each hold one link of the list are the mark of an article list.
   std::set<std::int32_t> rows(c.rows.begin(), c.rows.end());
   score *= 0.6 + 0.4 * static_cast<double>(rows.size()) / nd;
@@ -251,6 +315,12 @@ std::string_view LinkText(const PageModel& model, const Link& link) {
   if (link.titleText < 0) return {};
   const TextRun& t = model.texts[static_cast<std::size_t>(link.titleText)];
   return TrimSpace(model.Bytes(t.start, t.end));
+}
+
+std::string_view ReadTitle(const PageModel& model, const Link& link) {
+  if (link.labelled) return TrimSpace(link.titleAttribute);
+  const std::string_view text = LinkText(model, link);
+  return text.empty() ? TrimSpace(link.titleAttribute) : text;
 }
 
 std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
@@ -273,7 +343,12 @@ std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
     const std::string decoded = DecodeAmpersands(trimmed);
     link.url = address.empty() ? decoded : ResolveRedirect(address, decoded);
     if (link.url.empty()) continue;
-    if (const Attribute* title = e.Find("title"); title != nullptr && title->hasValue) {
+    if (const Attribute* label = e.Find("aria-label");
+        label != nullptr && label->hasValue && !TrimSpace(model.Value(*label)).empty()) {
+      link.titleAttribute = model.Value(*label);
+      link.titleAttributeName = "aria-label";
+      link.labelled = true;
+    } else if (const Attribute* title = e.Find("title"); title != nullptr && title->hasValue) {
       link.titleAttribute = model.Value(*title);
     }
     // The texts inside the link, in page order.
@@ -302,6 +377,7 @@ std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
       const std::size_t size = TrimSpace(model.Bytes(run.start, run.end)).size();
       if (size == 0) continue;
       if (link.firstText < 0) link.firstText = t;
+      if (link.ownText < 0 && run.parent == link.element) link.ownText = t;
       if (size > longest) {
         longest = size;
         link.longestText = t;
@@ -330,7 +406,7 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     bool operator<(const Key& o) const { return container != o.container ? container < o.container : path < o.path; }
   };
   std::map<Key, Candidate> keyed;
-  const std::string site = HostOf(address);
+  const std::string site = Lower(UrlHost(address));
   for (std::size_t i = 0; i < links.size(); ++i) {
     const Element& a = model.elements[static_cast<std::size_t>(links[i].element)];
     std::string path = "a";
@@ -367,7 +443,9 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
       if (added) {
         unique.links.push_back(c.links[k]);
         unique.rows.push_back(c.rows[k]);
-      } else if (LinkText(model, link).size() > LinkText(model, links[unique.links[at->second]]).size()) {
+      } else if (const std::string_view standing = ReadTitle(model, links[unique.links[at->second]]);
+                 MoreText(standing) ||
+                 (!MoreText(ReadTitle(model, link)) && ReadTitle(model, link).size() > standing.size())) {
         unique.links[at->second] = c.links[k];
       }
     }

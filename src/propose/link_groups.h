@@ -21,11 +21,17 @@ struct Link {
   std::int32_t longestText = -1;
   // The text that reads as the link's title: one in a heading or a title-like element, else the longest.
   std::int32_t titleText = -1;
+  // The first text standing right inside the link, not in an element of it (a title after a badge).
+  std::int32_t ownText = -1;
   // Tags between the start tag and the title text.
   int tagsBeforeTitle = 0;
   int textCount = 0;
   bool plain = false;  // nothing inside but one text
+  // The name the link gives itself: its aria-label where it has one (a card whose only words are a date and a
+  // reading time), else its title attribute; and which of the two it is.
   std::string_view titleAttribute;
+  std::string_view titleAttributeName = "title";
+  bool labelled = false;  // named by aria-label: a reader hears that name, not the texts inside
 };
 
 struct LinkGroup {
@@ -43,6 +49,9 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
 
 // The text of a link as the list shows it: its title text, trimmed of white space.
 std::string_view LinkText(const PageModel& model, const Link& link);
+// The title a reader takes from the link: its aria-label where it has one, else its text, else its title
+// attribute.
+std::string_view ReadTitle(const PageModel& model, const Link& link);
 // White space (as the expressions' \s reads it) off both ends.
 std::string_view TrimSpace(std::string_view text);
 

@@ -29,6 +29,12 @@ struct ProposedScheme {
   std::string buquan;
   int type = 0;  // 0 时间倒序, 2 时间正序, 8 比较文章ID
   std::vector<ProposedArticle> articles;
+  bool feed = false;  // over the items of an RSS or Atom feed
+  // Where the scheme reads its page, GBK: empty for the page proposed from; the feed's address where the page
+  // announced a feed on its own site and the candidate is that feed's.
+  std::string address;
+  // The text it was proposed from where that is not the page's own (an announced feed's), GBK.
+  std::string page;
 };
 
 // What the first monitoring pass of the scheme would store from this page, in page order: the region cut,

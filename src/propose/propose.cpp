@@ -6,12 +6,36 @@
 
 #include "fetch/redirect.h"
 #include "propose/address_pattern.h"
+#include "propose/feed_scheme.h"
 #include "propose/link_groups.h"
 #include "propose/page_model.h"
 #include "propose/scheme_builder.h"
+#include "text/gbk_text.h"
 
 namespace qw::propose {
 namespace {
+
+// Feeds a page may announce that are fetched to be offered.
+constexpr std::size_t kFeedsTried = 2;
+
+// Whether a page that shows no list is mostly script (the parser keeps scripts out of its tree, so they are
+// measured in the page's bytes): its scripts outweigh its texts, and it has few links.
+bool MostlyScripts(const PageModel& model, std::size_t links) {
+  const std::string lowered = Lower(model.page);
+  std::size_t scripts = 0;
+  std::size_t scriptBytes = 0;
+  for (std::size_t at = lowered.find("<script"); at != std::string::npos;
+       at = lowered.find("<script", at + 1)) {
+    ++scripts;
+    const std::size_t end = lowered.find("</script", at);
+    scriptBytes += (end == std::string::npos ? lowered.size() : end) - at;
+    if (end == std::string::npos) break;
+    at = end;
+  }
+  std::size_t textBytes = 0;
+  for (const TextRun& t : model.texts) textBytes += t.end - t.start;
+  return scripts > 0 && links < 10 && scriptBytes > textBytes;
+}
 
 // Lists looked at closely: building a scheme runs the pass's steps over the page a few times per list.
 constexpr std::size_t kListsTried = 12;
@@ -38,6 +62,19 @@ Proposals Propose(std::string_view page, std::string_view address) {
     result.outcome = Proposals::kEmptyPage;
     return result;
   }
+  if (LooksLikeFeed(page)) {
+    MatchBudget budget{kProposalStates};
+    std::optional<ProposedScheme> feed = FeedScheme(page, budget);
+    result.statesUsed = kProposalStates - budget.states;
+    if (feed) {
+      feed->feed = true;
+      result.candidates.push_back(std::move(*feed));
+      result.outcome = Proposals::kFound;
+    } else {
+      result.outcome = budget.spent ? Proposals::kTooLarge : Proposals::kNothingRepeats;
+    }
+    return result;
+  }
   PageModel model;
   switch (ParsePage(page, model)) {
     case ParseOutcome::kTooDeep:
@@ -52,6 +89,7 @@ Proposals Propose(std::string_view page, std::string_view address) {
   // Links are made whole as a browser makes them: against the page's <base href> where it names one.
   const std::string base = LinkBase(model, address);
   const std::vector<Link> links = PageLinks(model, base);
+  result.feeds = AnnouncedFeeds(model, base, address, kFeedsTried);
   const std::vector<LinkGroup> groups = RepeatedLinkGroups(model, links, address, kListsTried);
   std::set<std::vector<std::string>> offered;
   MatchBudget budget{kProposalStates};
@@ -71,11 +109,29 @@ Proposals Propose(std::string_view page, std::string_view address) {
     result.outcome = Proposals::kFound;
   } else {
     result.outcome = budget.spent ? Proposals::kTooLarge : Proposals::kNothingRepeats;
+    result.builtByScripts = !budget.spent && MostlyScripts(model, links.size());
   }
   return result;
 }
 
 }  // namespace
+
+void OfferAnnouncedFeeds(Proposals& proposals, const std::function<std::string(const std::string&)>& fetch) {
+  std::size_t at = proposals.candidates.empty() ? 0 : 1;
+  for (const std::string& address : proposals.feeds) {
+    std::string text = fetch(address);
+    if (text.empty()) continue;
+    Proposals fed = ProposeSchemes(text, address);
+    if (fed.candidates.empty() || !fed.candidates.front().feed) continue;
+    ProposedScheme feed = std::move(fed.candidates.front());
+    feed.address = address;
+    feed.page = std::move(text);
+    proposals.candidates.insert(proposals.candidates.begin() + static_cast<std::ptrdiff_t>(at++),
+                                std::move(feed));
+    proposals.outcome = Proposals::kFound;
+    proposals.builtByScripts = false;
+  }
+}
 
 Proposals ProposeSchemes(std::string_view page, std::string_view address) {
   // A page is hostile input: whatever it asks of memory ends this proposal, never the program.

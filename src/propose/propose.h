@@ -3,6 +3,8 @@
 // the best lists a scheme that the monitoring pass would run to store exactly those articles.
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,11 @@ struct Proposals {
   std::vector<ProposedScheme> candidates;
   // The expression engine's states the proposal used, out of kProposalStates.
   std::ptrdiff_t statesUsed = 0;
+  // The feeds the page announces on its own site (GBK addresses), for OfferAnnouncedFeeds to fetch.
+  std::vector<std::string> feeds;
+  // Nothing repeats, and the page's source is mostly scripts: the list is likely built in the browser, where
+  // 浏览器渲染 would find it.
+  bool builtByScripts = false;
 };
 
 // The engine's states one proposal may use over all its searches: a page whose expressions backtrack without
@@ -33,5 +40,11 @@ inline constexpr std::ptrdiff_t kProposalStates = 150'000'000;
 // page: GBK text as the monitoring pass sees it (converted and flattened); address: where the page lives,
 // against which relative links are made whole (empty keeps them as the page writes them).
 Proposals ProposeSchemes(std::string_view page, std::string_view address);
+
+// Feeds a page announces, offered among its candidates: each of proposals.feeds fetched with fetch (its GBK
+// text as a pass reads it, flattened; empty where nothing came) and, where its items make a scheme, that
+// scheme added after the page's best list, with the feed's address and text. A page without a list of its
+// own gets the feed as its first candidate.
+void OfferAnnouncedFeeds(Proposals& proposals, const std::function<std::string(const std::string&)>& fetch);
 
 }  // namespace qw::propose

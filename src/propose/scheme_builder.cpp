@@ -30,6 +30,7 @@ enum class TitleFrom {
   kFirstText,  // the first text inside the link, after any markup
   kNthText,    // the title text inside the link, after a fixed number of tags
   kAttribute,  // the link's title attribute
+  kOwnText,  // the text right inside the link, after badges of their own ("置顶", "精华") in some rows only
 };
 
 std::string_view TitleOf(const PageModel& model, const Link& link, TitleFrom from) {
@@ -44,6 +45,10 @@ std::string_view TitleOf(const PageModel& model, const Link& link, TitleFrom fro
       return LinkText(model, link);
     case TitleFrom::kAttribute:
       return link.titleAttribute;
+    case TitleFrom::kOwnText:
+      if (link.ownText < 0) return {};
+      return TrimSpace(model.Bytes(model.texts[static_cast<std::size_t>(link.ownText)].start,
+                                   model.texts[static_cast<std::size_t>(link.ownText)].end));
   }
   return {};
 }
@@ -69,19 +74,24 @@ std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Li
     if (Truncated(LinkText(model, l))) ++cut;
   }
   std::vector<TitleFrom> sources;
-  const bool attributeFirst = allAttribute && (cut * 4 >= static_cast<int>(links.size()) || !allText);
+  const bool labelled = std::all_of(links.begin(), links.end(), [](const Link& l) { return l.labelled; });
+  const bool attributeFirst =
+      allAttribute && (cut * 4 >= static_cast<int>(links.size()) || !allText || labelled);
   if (attributeFirst) sources.push_back(TitleFrom::kAttribute);
   if (allPlain) sources.push_back(TitleFrom::kText);
   if (allText && firstIsTitle) sources.push_back(TitleFrom::kFirstText);
   if (allText && !firstIsTitle && sameTagCount) sources.push_back(TitleFrom::kNthText);
+  const bool ownIsTitle = std::all_of(
+      links.begin(), links.end(), [](const Link& l) { return l.ownText >= 0 && l.ownText == l.titleText; });
+  if (allText && !firstIsTitle && !sameTagCount && ownIsTitle) sources.push_back(TitleFrom::kOwnText);
   if (allAttribute && !attributeFirst) sources.push_back(TitleFrom::kAttribute);
   return sources;
 }
 
 // Words in a row that mark it as pinned above the list: in the row's own tag, or on an icon or label in it.
 bool LooksPinned(const PageModel& model, const Element& row) {
-  static const std::vector<std::string> kRowWords = {"stick", "sticky", "top", "pin", "pinned", "announce",
-                                                     "announcement", "notice", "zhiding", "istop", "totop"};
+  static const std::vector<std::string> kRowWords = {
+      "stick", "sticky", "pin", "pinned", "announce", "announcement", "notice", "zhiding", "istop", "totop"};
   static const std::vector<std::string> kInnerWords = {"stick", "sticky", "pin", "pinned", "zhiding", "istop",
                                                        "announce", "announcement"};
   const auto hasWord = [](std::string_view value, const std::vector<std::string>& words) {
@@ -268,19 +278,25 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       for (std::string_view piece : MarkerPieces(model, e)) tryBefore(piece);
     }
   }
-  // Where no tag sets the list apart (the same markup stands earlier in a script or a comment): the bytes just
-  // before the first link, as many as it takes for them to occur there first.
-  for (std::uint32_t n = 4; n <= 100 && n <= firstStart; ++n) {
-    const std::size_t from = firstStart - n;
-    if (!IsCharStart(page, 0, from)) continue;
-    const std::string_view piece = page.substr(from, n);
-    std::uint32_t at = 0;
-    if (!UsableMarker(piece)) break;
-    if (Find(page, piece) == static_cast<Pos>(from) + 1 && beginsAt(piece, at)) {
-      if (std::find(befores.begin(), befores.end(), piece) == befores.end()) befores.emplace_back(piece);
-      break;
+  // The bytes that end at `end`, as many as it takes for them to occur there first.
+  const auto tryBytesBefore = [&](std::uint32_t end) {
+    for (std::uint32_t n = 4; n <= 100 && n <= end; ++n) {
+      const std::size_t from = end - n;
+      if (!IsCharStart(page, 0, from)) continue;
+      const std::string_view piece = page.substr(from, n);
+      std::uint32_t at = 0;
+      if (!UsableMarker(piece)) return;
+      if (Find(page, piece) == static_cast<Pos>(from) + 1 && beginsAt(piece, at)) {
+        if (std::find(befores.begin(), befores.end(), piece) == befores.end()) befores.emplace_back(piece);
+        return;
+      }
     }
-  }
+  };
+  // Where no tag sets the list apart (the same markup stands earlier in a script or a comment): the bytes
+  // just before the first link.
+  tryBytesBefore(firstStart);
+  // Rows set apart by white space alone: the last pinned row's own closing bytes.
+  if (pinned > 0) tryBytesBefore(low);
   if (pinned == 0) befores.emplace_back();  // the page's first byte
 
   std::vector<MarkerChoice> choices;
@@ -352,12 +368,13 @@ struct Expression {
 // as they are (class and the like), with the template and group numbers.
 std::optional<Expression> Compose(const PageModel& model, const std::vector<Link>& links,
                                   const std::vector<AddressPart>& parts, int idPart, TitleFrom from,
-                                  const std::vector<std::string>& fixedAttributes, std::string_view address) {
+                                  const std::vector<std::string>& fixedAttributes, std::string_view lead,
+                                  std::string_view address) {
   const Element& sample = model.elements[static_cast<std::size_t>(links.front().element)];
   // The wanted attributes in the order the first link writes them; every link must write them so.
   std::vector<const Attribute*> order;
   for (const Attribute& a : sample.attributes) {
-    if (a.name == "href" || (a.name == "title" && from == TitleFrom::kAttribute) ||
+    if (a.name == "href" || (a.name == links.front().titleAttributeName && from == TitleFrom::kAttribute) ||
         std::find(fixedAttributes.begin(), fixedAttributes.end(), a.name) != fixedAttributes.end()) {
       order.push_back(&a);
     }
@@ -379,7 +396,8 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
   const std::string equals = spacedEquals ? "\\s*=\\s*" : "=";
 
   Expression x;
-  x.regular = "<a";
+  if (!lead.empty()) x.regular = RegexLiteral(lead) + "\\s*";
+  x.regular += "<a";
   int group = 0;
   std::string pattern;  // the template before it is resolved against the page's address
   for (const Attribute* a : order) {
@@ -397,9 +415,16 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
           continue;
         }
         ++group;
-        x.regular += part.kind == AddressPart::kNumber ? "(\\d+)"
-                                                        : "(" + WordClass(part, hrefQuote, mixedQuotes) + "+?)";
-        pattern += "[" + std::to_string(group) + "]";
+        if (part.kind == AddressPart::kNumber) {
+          x.regular += "(\\d+)";
+        } else {
+          x.regular += '(';
+          x.regular += WordClass(part, hrefQuote, mixedQuotes);
+          x.regular += "+?)";
+        }
+        pattern += '[';
+        pattern += std::to_string(group);
+        pattern += ']';
         if (static_cast<int>(k) == idPart) x.idGroup = group;
       }
       if (mixedQuotes) {
@@ -409,7 +434,7 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
       } else {
         x.regular += "(?=[\\s>])";
       }
-    } else if (a->name == "title" && from == TitleFrom::kAttribute) {
+    } else if (a->name == links.front().titleAttributeName && from == TitleFrom::kAttribute) {
       ++group;
       x.titleGroup = group;
       if (a->quote != 0) {
@@ -439,6 +464,14 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
     case TitleFrom::kAttribute:
       x.regular += "[^>]*>";
       break;
+    case TitleFrom::kOwnText:
+      // Any inline badges first, each whole, then the link's own text.
+      x.regular +=
+          "[^>]*>(?:\\s*<(?:span|em|i|b|strong|font|label|small|sup|img)\\b[^>]*>(?:[^<]*</"
+          "(?:span|em|i|b|strong|"
+          "font|label|small|sup)\\s*>)?)*\\s*([^<\\s][^<]*?)\\s*<";
+      x.titleGroup = ++group;
+      break;
   }
   x.buquan = address.empty() ? pattern : ResolveRedirect(address, pattern);
   if (x.buquan.empty()) return std::nullopt;
@@ -462,6 +495,23 @@ std::vector<std::string> SharedAttributes(const PageModel& model, const std::vec
   // The class first: it is what a page uses to set its list apart.
   std::stable_partition(shared.begin(), shared.end(), [](const std::string& n) { return n == "class"; });
   return shared;
+}
+
+// The start tag every link stands right inside of, written alike in every row (a card's <h3
+// class="title"> around its title link): what tells the title links from a "more" link to the same article.
+std::string_view LeadingTag(const PageModel& model, const std::vector<Link>& links) {
+  std::string_view lead;
+  for (const Link& link : links) {
+    const Element& a = model.elements[static_cast<std::size_t>(link.element)];
+    if (a.parent < 0) return {};
+    const Element& parent = model.elements[static_cast<std::size_t>(a.parent)];
+    if (!parent.HasStartTag() || parent.startTagEnd > a.start) return {};
+    if (!TrimSpace(model.Bytes(parent.startTagEnd, a.start)).empty()) return {};
+    const std::string_view tag = model.StartTag(parent);
+    if (tag.size() > 100 || (!lead.empty() && tag != lead)) return {};
+    lead = tag;
+  }
+  return lead;
 }
 
 }  // namespace
@@ -496,8 +546,12 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       expected.push_back({std::string(TitleOf(model, link, from)), link.url, {}});
       if (expected.back().title.empty()) return std::nullopt;
     }
-    for (const std::vector<std::string>& fixed : attributeSets) {
-      const std::optional<Expression> x = Compose(model, links, parts, idPart, from, fixed, address);
+    for (std::size_t set = 0; set < 2 * attributeSets.size(); ++set) {
+      const std::vector<std::string>& fixed = attributeSets[set % attributeSets.size()];
+      const std::string_view lead =
+          set < attributeSets.size() ? std::string_view() : LeadingTag(model, links);
+      if (set >= attributeSets.size() && lead.empty()) break;
+      const std::optional<Expression> x = Compose(model, links, parts, idPart, from, fixed, lead, address);
       if (!x) continue;
       // Every region the markers may give holds the list itself: an expression with more hits there than the
       // list has articles fits none of them.

@@ -59,6 +59,26 @@ std::vector<Case> Cases() {
       return "<li><a href=\"" + h + "\">" + Title(i) + "</a></li>";
     };
   };
+  {
+    // Navigation with long captions (a drawer and a drop-down of products, more links than the list has)
+    // loses to five articles in the main content, each under a heading with a date.
+    std::string menus = "<div class=\"mobile-drawer\"><ul>";
+    for (int i = 1; i <= 12; ++i)
+      menus +=
+          "<li><a href=\"/solutions/s" + N(i) + "\">面向第" + N(i) + "个行业的整体解决方案与服务</a></li>";
+    menus += "</ul></div><header><ul class=\"dropdown-menu\">";
+    for (int i = 1; i <= 9; ++i)
+      menus += "<li><a href=\"/products/p" + N(i) + "\">第" + N(i) + "类产品的平台概览和价格说明</a></li>";
+    std::string rows;
+    for (int i = 5; i >= 1; --i) {
+      rows += "<div class=\"teaser\"><h3><a href=\"/blog/post-" + N(i) + "\">" + Title(i) +
+              "</a></h3><time>2024-05-0" + N(i) + "</time></div>";
+    }
+    cases.push_back({"menus lose to headed rows",
+                     Utf8ToGbk("<html><body>" + menus + "</ul></header><main><div class=\"posts\">" + rows +
+                               "</div></main></body></html>"),
+                     "https://corp.example/blog", Urls("https://corp.example/blog/post-#", five), 8});
+  }
   cases.push_back({"relative", Page("<ul class=\"list\">", 5, li("thread-#.html")),
                    "http://bbs.example/sub/forum-2.html", Urls("http://bbs.example/sub/thread-#.html", five), 8});
   cases.push_back({"dot relative", Page("<ul class=\"list\">", 5, li("./a/#.html")), "http://x.example/b/list.html",

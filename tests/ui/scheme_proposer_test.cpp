@@ -56,6 +56,26 @@ std::string BoardPage(int threads) {
                    "</table><div class=\"sd\"><ul class=\"hot\">" + hot + "</ul></div></body></html>");
 }
 
+std::string AnnouncingBoard() {
+  std::string page = BoardPage(6);
+  const std::string head = "<head>";
+  page.insert(page.find(head) + head.size(),
+              "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">");
+  return page;
+}
+
+std::string Feed() {
+  std::string items;
+  for (int i = 5; i >= 1; --i) {
+    items += "<item><title><![CDATA[订阅的帖子" + std::to_string(i) +
+             "]]></title><link>http://127.0.0.1/thread-" + std::to_string(2000 + i) +
+             "-1-1.html</link></item>";
+  }
+  return Utf8ToGbk(
+      "<?xml version=\"1.0\" encoding=\"gbk\"?><rss version=\"2.0\"><channel><title>灌水区</title>" + items +
+      "</channel></rss>");
+}
+
 std::string PlainPage() {
   return Utf8ToGbk("<html><body><h1>关于我们</h1><p>这是一个普通页面，<a href=\"/contact.html\">联系</a>。</p></body></html>");
 }
@@ -72,6 +92,9 @@ class Fixture {
   explicit Fixture(std::string categories = "<论坛>")
       : server_([this](const ReceivedRequest& request) {
           if (request.raw.find("GET /plain.html") == 0) return MakeResponse(200, PlainPage());
+          // A board announcing its feed, and the feed.
+          if (request.raw.find("GET /feeds.html") == 0) return MakeResponse(200, AnnouncingBoard());
+          if (request.raw.find("GET /feed.xml") == 0) return MakeResponse(200, Feed());
           // A board reached through a redirect: its relative links point from where it was read.
           if (request.raw.find("GET /moved ") == 0)
             return MakeResponse(301, "", "Location: /sub/forum-2-1.html");
@@ -187,6 +210,28 @@ class SchemeProposerTest : public QObject {
     QVERIFY(!candidates.isEnabled());
   }
 
+  void anAnnouncedFeedIsOfferedWithItsAddress() {
+    Fixture f;
+    f.Open();
+    f.Identify(f.Url("/feeds.html"));
+    QVERIFY2(f.LastMessage().startsWith(QStringLiteral("自动识别成功：取到　6条文章！")),
+             qPrintable(f.LastMessage()));
+    auto& candidates = f.Find<QComboBox>("候选框");
+    QVERIFY(candidates.count() >= 2);
+    QCOMPARE(candidates.itemText(1), QStringLiteral("候选 2：订阅源，5 条，订阅的帖子5"));
+    // Picked, the scheme reads the feed from its own address; the page's list puts the page's back.
+    emit candidates.activated(1);
+    QCOMPARE(f.Find<QLineEdit>("编辑框_网址").text(), QString::fromStdString(f.Url("/feed.xml")));
+    QCOMPARE(f.Find<QTreeWidget>("测试列表框").topLevelItemCount(), 5);
+    const int title = f.Find<QLineEdit>("tindex框").text().toInt();
+    QCOMPARE(f.Column(title).first(), QStringLiteral("订阅的帖子5"));
+    QVERIFY(f.Find<QPushButton>("按钮_保存配置").isEnabled());
+    QVERIFY(candidates.isEnabled());  // the others stay offered
+    emit candidates.activated(0);
+    QCOMPARE(f.Find<QLineEdit>("编辑框_网址").text(), QString::fromStdString(f.Url("/feeds.html")));
+    QCOMPARE(f.Find<QTreeWidget>("测试列表框").topLevelItemCount(), 6);
+  }
+
   void relativeLinksPointFromWhereThePageWasRead() {
     Fixture f;
     f.Open();
@@ -222,12 +267,22 @@ class SchemeProposerTest : public QObject {
     boards.SetArticles(1, articles);
     Fixture f;
     f.Open();
-    // Fetched, the shell has no list to find.
+    // Fetched, the shell has no list to find, only scripts: 浏览器渲染 is offered, and declined here.
     f.Identify(boards.BoardUrl(1));
     QVERIFY2(f.LastMessage().startsWith(QStringLiteral("页面中没有找到重复出现的文章链接")),
              qPrintable(f.LastMessage()));
-    f.Find<QCheckBox>("浏览器渲染").setChecked(true);
+    QVERIFY(f.harness->messages.back().question);
+    QVERIFY(f.LastMessage().contains(QStringLiteral("浏览器渲染")));
+    QVERIFY(!f.Find<QCheckBox>("浏览器渲染").isChecked());
+    QVERIFY(!f.Find<QComboBox>("候选框").isEnabled());
+    // Accepted, the box is ticked and the page identified again through the browser.
+    const ui::MessageHandler previous = ui::SetMessageHandler([&f](const ui::MessageRequest& request) {
+      f.harness->messages.push_back(request);
+      request.yes = request.question;
+    });
     f.Identify(boards.BoardUrl(1));
+    ui::SetMessageHandler(previous);
+    QVERIFY(f.Find<QCheckBox>("浏览器渲染").isChecked());
     QVERIFY2(f.LastMessage().startsWith(QStringLiteral("自动识别成功：取到　6条文章！")),
              qPrintable(f.LastMessage()));
     QVERIFY(f.Column(0).join(QString()).contains(QStringLiteral("脚本帖子6")));

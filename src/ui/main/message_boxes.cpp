@@ -1,6 +1,7 @@
 #include "ui/main/message_boxes.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <utility>
 
 #include "ui/main/window_waits.h"
@@ -43,6 +44,24 @@ void ShowMessage(QWidget* parent, const QString& text, const QString& caption, M
   box.setWindowModality(Qt::ApplicationModal);
   const WindowWait wait;
   box.exec();
+}
+
+bool AskQuestion(QWidget* parent, const QString& text, const QString& caption) {
+  MessageRequest request{text, caption, MessageIcon::Information};
+  request.question = true;
+  if (const MessageHandler& handler = InstalledHandler()) {
+    handler(request);
+    return request.yes;
+  }
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+  QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  const WindowWait wait;
+  box.exec();
+  return box.clickedButton() == yes;
 }
 
 void ShowSettingSaved(QWidget* parent, bool saved) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QWidget>
 #include <utility>
 
@@ -24,6 +25,10 @@ QString CandidateCaption(int i, const propose::ProposedScheme& scheme) {
   QString title = scheme.articles.empty() ? QString() : FromGbk(scheme.articles.front().title);
   if (title.size() > kShownTitle) title = title.left(kShownTitle) + QStringLiteral("…");
   // One arg() for all: a title holding "%1" is not taken for a place of its own.
+  if (scheme.feed) {
+    return QStringLiteral("候选 %1：订阅源，%2 条，%3")
+        .arg(QString::number(i + 1), QString::number(scheme.articles.size()), title);
+  }
   return QStringLiteral("候选 %1：%2 条，%3")
       .arg(QString::number(i + 1), QString::number(scheme.articles.size()), title);
 }
@@ -57,6 +62,8 @@ void SchemeProposer::Forget() {
   proposals_ = {};
   page_.clear();
   code_.clear();
+  url_.clear();
+  feedCodes_.clear();
 }
 
 void SchemeProposer::Run() {
@@ -79,6 +86,7 @@ void SchemeProposer::Run() {
   Forget();
   propose::FetchedProposalPage page;
   propose::Proposals proposals;
+  std::map<std::string, std::string> feedCodes;
   bool refused = false;
   const bool finished = tester_.RunBlocking([&](std::stop_token stop) {
     // A page is hostile input: nothing it asks of the proposal may end the program from this thread.
@@ -88,6 +96,13 @@ void SchemeProposer::Run() {
       // Relative links point from where the page was read, after its redirects.
       if (!stop.stop_requested())
         proposals = propose::ProposeSchemes(page.text, page.address.empty() ? url : page.address);
+      // The feeds the page announces on its own site, fetched as the pass would fetch them.
+      propose::OfferAnnouncedFeeds(proposals, [&](const std::string& feed) {
+        if (stop.stop_requested()) return std::string();
+        propose::FetchedProposalPage fetched = propose::FetchProposalPage(feed, cookie, ua, limits_, stop);
+        feedCodes[feed] = fetched.code;
+        return std::move(fetched.text);
+      });
     } catch (...) {
       refused = true;
     }
@@ -119,12 +134,26 @@ void SchemeProposer::Run() {
                   QStringLiteral("页面过于复杂，自动识别已放弃。请手动填写采集区域和正则匹配。"));
       return;
     default:
+      if (proposals.builtByScripts && !render) {
+        // The list is likely made by the page's scripts: the browser may show it.
+        if (AskQuestion(
+                window_->window(),
+                QStringLiteral(
+                    "页面中没有找到重复出现的文章链接：网页源码中几乎只有脚本，文章列表可能由脚本生成，"
+                    "勾选“浏览器渲染”后可能找到。\n是否勾选“浏览器渲染”并再次自动识别？"))) {
+          controls_.render->setChecked(true);
+          Run();
+        }
+        return;
+      }
       ShowMessage(window_->window(), QStringLiteral("页面中没有找到重复出现的文章链接，无法自动识别。"
                                                     "请确认监控网址是文章列表页，或手动填写采集区域和正则匹配。"));
       return;
   }
   page_ = std::move(page.text);
   code_ = std::move(page.code);
+  url_ = url;
+  feedCodes_ = std::move(feedCodes);
   proposals_ = std::move(proposals);
   candidates_->clear();
   for (std::size_t i = 0; i < proposals_.candidates.size(); ++i) {
@@ -146,9 +175,18 @@ void SchemeProposer::Pick(int i) {
   if (i < 0 || static_cast<std::size_t>(i) >= proposals_.candidates.size()) return;
   const propose::ProposedScheme& scheme = proposals_.candidates[static_cast<std::size_t>(i)];
   Fill(scheme);
+  // A feed the page announced is read from its own address: the scheme watches it there.
+  {
+    const QSignalBlocker keep(controls_.url);
+    controls_.url->setText(FromGbk(scheme.address.empty() ? url_ : scheme.address));
+  }
+  if (!scheme.address.empty()) {
+    const auto code = feedCodes_.find(scheme.address);
+    if (code != feedCodes_.end()) controls_.gbk->setChecked(code->second == "1");
+  }
   // The hits as the rule tester finds them on the same page, with the fields just filled.
   RuleTestResult result;
-  result.region = CutRegion(page_, scheme.before, scheme.after);
+  result.region = CutRegion(scheme.address.empty() ? page_ : scheme.page, scheme.before, scheme.after);
   if (!result.region.empty()) result.hits = MatchAll(scheme.regular, result.region);
   result.groupCount = GroupCount(scheme.regular);
   tester_.ShowResult(result, false);

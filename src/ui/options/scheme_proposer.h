@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "fetch/http_fetcher.h"
@@ -70,6 +71,8 @@ class SchemeProposer final : public QObject {
   QComboBox* candidates_;
   std::string page_;  // the page the proposals were made from, GBK
   std::string code_;
+  std::string url_;  // its address as typed, GBK: picking a page's list after a feed's puts it back
+  std::map<std::string, std::string> feedCodes_;  // the encoding each announced feed was read in
   propose::Proposals proposals_;
 };
 

@@ -545,6 +545,7 @@ def tuning_set():
     discourse("discourse-utf8", "community.example.org")
     relative_parent("relative-parent-gbk", "www.example-school.edu.cn")
     scheme_relative("scheme-relative-utf8", "example-portal.com")
+    tuning_set_more()
 
 
 # ------------------------------------------------------------------------------------------------------------
@@ -687,6 +688,604 @@ def heldout_set():
     job_board_gbk("job-board-gbk", "example-jobs.cn")
     old_portal_br("old-portal-br-gbk", "example-info.com.cn")
     mobile_forum_utf8("mobile-forum-utf8", "example-bbs.cn")
+    heldout_set_more()
+
+
+# Held out as well, written before the proposal learnt cards, link aggregators, heavy navigation and feeds.
+
+def card_grid_aria(name, host):
+    base = "https://%s/" % host
+    cards, wanted = [], []
+    for k in range(18):
+        title = en_title(5, 10)
+        s = "/stories/%s-%d" % (slug(title), 5000 - k * 3)
+        cards.append('<a class="card" href="%s" aria-label="%s"><div class="card__media"><img src="/img/%d.webp" alt=""></div>'
+                     '<div class="card__body"><span class="card__kicker">Engineering</span><div class="card__date">May %d, 2024</div><div class="card__read">%d minute read</div></div></a>\n'
+                     % (s, title, k, 28 - k, R.randint(3, 12)))
+        wanted.append((base + s[1:], title))
+    html = ('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Stories</title></head><body>'
+            '<header class="site-header"><a class="logo" href="/">Example Co</a><nav><a href="/product">Product</a><a href="/pricing">Pricing</a><a href="/stories">Stories</a><a href="/careers">Careers</a><a href="/contact">Contact us today</a></nav></header>'
+            '<main><h1>Stories</h1><section class="grid grid--3">\n%s</section><a class="button" href="/stories?page=2">Load more</a></main>'
+            '<footer><ul><li><a href="/legal/privacy">Privacy policy</a></li><li><a href="/legal/terms">Terms of service</a></li><li><a href="/legal/cookies">Cookie settings</a></li></ul></footer></body></html>'
+            % "".join(cards))
+    page(name, base + "stories", "utf8", html, wanted)
+
+
+def card_blog_more_zh(name, host):
+    base = "https://%s/" % host
+    cards, wanted = [], []
+    for pid in ids(10, 1000, 3000):
+        title = zh_title(6, 12)
+        u = "/archives/%d.html" % pid
+        cards.append('<div class="post-card"><div class="thumb"><a href="%s"><img src="/usr/uploads/%d.jpg"></a></div><div class="info"><h3 class="post-title"><a href="%s">%s</a></h3>'
+                     '<p class="excerpt">%s……</p><div class="meta"><span class="date">2024-05-%02d</span><span class="views">%d 阅读</span><a class="readmore" href="%s">阅读全文 &raquo;</a></div></div></div>\n'
+                     % (u, pid, u, title, zh_title(15, 25), R.randint(1, 28), R.randint(10, 900), u))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>某某的博客</title></head><body><div id="header"><div class="site-name"><a href="/">某某的博客</a></div>'
+            '<ul class="nav-menu"><li><a href="/">首页</a></li><li><a href="/about.html">关于</a></li><li><a href="/links.html">友链</a></li><li><a href="/archives.html">归档</a></li></ul></div>'
+            '<div id="main"><div class="post-list">\n%s</div><div class="page-navigator"><a href="/page/2/">下一页</a></div></div>'
+            '<div id="sidebar"><h3>分类</h3><ul><li><a href="/category/tech/">技术</a></li><li><a href="/category/life/">生活</a></li><li><a href="/category/read/">读书</a></li></ul></div></body></html>'
+            % "".join(cards))
+    page(name, base, "utf8", html, wanted)
+
+
+def aggregator_new_markup(name, host):
+    base = "https://%s/" % host
+    rows, wanted = [], []
+    sites = ["example-tech.org", "blog.example.dev", "example-science.net", "news.example.io", "example.ac.uk", "research.example.edu",
+             "example-photo.net", "dev.example.com", "example-law.org", "example-hw.info"]
+    for k, t in enumerate(ids(30, 5000000, 5999999)):
+        site = sites[k % len(sites)] if k < 10 else R.choice(sites)
+        title = en_title(5, 11)
+        url = "https://%s/%d/%s" % (site, R.randint(2020, 2024), slug(title))
+        rows.append('<div class="story" data-id="%d"><div class="story-vote"><button class="up" aria-label="Upvote">&#9650;</button></div><div class="story-main">'
+                    '<span class="story-rank">%d.</span><a class="story-link" href="%s" rel="nofollow">%s</a> <span class="story-domain">(%s)</span>'
+                    '<div class="story-meta"><span>%d points</span> by <a href="/u/p%d">p%d</a> <a href="/s/%d">%d comments</a></div></div></div>\n'
+                    % (t, k + 1, url, title, site, R.randint(2, 400), t % 70, t % 70, t, R.randint(0, 200)))
+        wanted.append((url, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Example Links</title></head><body><div class="topbar"><a class="brand" href="/">Example Links</a>'
+            '<a href="/newest">newest</a><a href="/active">active</a><a href="/ask">ask</a><a href="/show">show</a><a href="/submit">submit</a><a href="/login">login</a></div>'
+            '<div class="stories">\n%s</div><div class="more"><a href="/?p=2">More</a></div><div class="foot"><a href="/about">About</a> · <a href="/rules">Rules</a></div></body></html>'
+            % "".join(rows))
+    page(name, base, "utf8", html, wanted)
+
+
+def what_we_read(name, host):
+    base = "https://%s/" % host
+    lis, wanted = [], []
+    for k in range(16):
+        site = ["example-one.com", "example-two.net", "www.example-three.org", "essays.example.io", "example-four.co", "example-five.blog",
+                "example-six.dev", "example-seven.news"][k % 8]
+        title = en_title(6, 11)
+        url = "https://%s/p/%s" % (site, slug(title) + str(k))
+        lis.append('<li class="pick"><p><a href="%s">%s</a> — <em>%s</em></p><p class="why">%s</p></li>\n' % (url, title, site, en_title(10, 18)))
+        wanted.append((url, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>What we read this week</title></head><body><nav class="menu"><a href="/">Home</a><a href="/archive">Archive</a>'
+            '<a href="/about">About</a><a href="/subscribe">Subscribe</a><a href="/rss.xml">RSS</a><a href="/contact">Contact</a></nav>'
+            '<article class="issue"><h1>Issue 212: what we read</h1><p>Picks from the week.</p><ol class="picks">\n%s</ol><p>See you next week.</p></article>'
+            '<footer><a href="https://example-social.net/@reads">Social</a> <a href="https://example-code.org/reads">Source</a></footer></body></html>' % "".join(lis))
+    page(name, base + "issues/212", "utf8", html, wanted)
+
+
+def corporate_blog(name, host):
+    base = "https://www.%s/" % host
+    mega = "".join('<li class="dropdown"><a class="dropdown-toggle" href="/products/%s">%s</a><ul class="dropdown-menu">%s</ul></li>'
+                   % (g, g.capitalize(), "".join('<li><a href="/products/%s/%s">%s %s platform overview</a></li>' % (g, w, g.capitalize(), w) for w in ["cloud", "edge", "data", "security", "mobile", "desktop", "partner", "pricing"]))
+                   for g in ["compute", "storage", "network", "analytics", "identity"])
+    drawer = "".join('<li><a href="/solutions/%s">Solutions for the %s industry teams</a></li>' % (w, w) for w in ["retail", "banking", "health", "media", "energy", "travel", "public", "schools", "games", "farming"])
+    arts, wanted = [], []
+    for k in range(12):
+        title = en_title(6, 12)
+        u = "/blog/2024/05/%s" % slug(title)
+        arts.append('<article class="blog-teaser"><a class="blog-teaser__image" href="%s"><img src="/img/b%d.jpg" alt=""></a><div class="blog-teaser__text"><span class="eyebrow">Engineering</span>'
+                    '<h3 class="blog-teaser__title"><a href="%s">%s</a></h3><time datetime="2024-05-%02d">May %d, 2024</time><p>%s</p></div></article>\n'
+                    % (u, k, u, title, 28 - k, 28 - k, en_title(14, 24)))
+        wanted.append((base + u[1:], title))
+    foot = "".join('<div class="footer-col"><h4>%s</h4><ul>%s</ul></div>' % (c, "".join('<li><a href="/%s/%d">%s resource number %d</a></li>' % (c, i, c, i) for i in range(9)))
+                   for c in ["company", "developers", "support", "community"])
+    pad = '<script>window.__CONFIG__ = %s;</script>' % ("{" + ",".join('"k%d":"%s"' % (i, "x" * 200) for i in range(600)) + "}")
+    html = ('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Blog | Example Corp</title>%s</head><body>'
+            '<header class="global-header"><div class="utility"><a href="/login">Sign in</a><a href="/contact-sales">Contact sales</a></div><nav class="main-nav" aria-label="Main"><ul class="menu">%s</ul></nav>'
+            '<div class="mobile-drawer" hidden><ul class="drawer-list">%s</ul></div></header>'
+            '<div class="breadcrumb"><a href="/">Home</a> / <a href="/blog">Blog</a></div>'
+            '<main id="content"><h1>The Example Corp blog</h1><div class="blog-list">\n%s</div><nav class="pager"><a href="/blog?page=2">Next page</a></nav>'
+            '<section class="tag-cloud"><a href="/blog/tag/ai">AI</a><a href="/blog/tag/cloud">Cloud</a><a href="/blog/tag/ops">Ops</a><a href="/blog/tag/data">Data</a><a href="/blog/tag/go">Go</a></section></main>'
+            '<footer class="global-footer">%s</footer></body></html>' % (pad, mega, drawer, "".join(arts), foot))
+    page(name, base + "blog", "utf8", html, wanted)
+
+
+def security_releases(name, host):
+    base = "https://%s/" % host
+    rows, wanted = [], []
+    major, minor = 9, 210
+    for k in range(210):
+        v = "%d.%d.%d" % (major - k // 70, (k // 10) % 7, 209 - k)
+        u = "/security/advisories/QSA-2024-%04d" % (900 - k)
+        title = "QSA-2024-%04d %s in %s" % (900 - k, R.choice(["Heap overflow", "Use after free", "Path traversal", "Header injection", "Integer wrap"]), en_title(2, 4).lower())
+        rows.append('<tr><td><a href="%s">%s</a></td><td>%s</td><td><span class="sev sev-%s">%s</span></td><td>2024-%02d-%02d</td></tr>\n'
+                    % (u, title, v, ["low", "high"][k % 2], ["Low", "High"][k % 2], 12 - k // 20, k % 28 + 1))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Security advisories</title></head><body><div class="navbar"><ul><li><a href="/">Home</a></li><li><a href="/download">Download</a></li>'
+            '<li><a href="/docs">Docs</a></li><li><a href="/community">Community</a></li><li><a href="/security">Security</a></li><li><a href="/blog">Blog</a></li></ul></div>'
+            '<div class="content"><h1>Security advisories</h1><table class="advisories"><thead><tr><th>Advisory</th><th>Fixed in</th><th>Severity</th><th>Date</th></tr></thead><tbody>\n%s</tbody></table></div></body></html>'
+            % "".join(rows))
+    page(name, base + "security/", "utf8", html, wanted)
+
+
+def classifieds_two_shapes(name, host):
+    base = "https://sh.%s/" % host
+    rows, wanted = [], []
+    for k, t in enumerate(ids(120, 40000000000, 49999999999)):
+        title = zh_title(6, 12)
+        u = "https://sh.%s/ershoufang/%dx.shtml" % (host, t)
+        if k % 3 == 0:
+            rows.append('<li class="house-cell"><div class="img-list"><a href="%s" target="_blank"><img lazy_src="//pic.%s/%d.jpg"></a></div><div class="des"><h2><a href="%s" class="strongbox" target="_blank">%s</a></h2>'
+                        '<p class="room">%d室%d厅</p><p class="infor"><a class="area" href="/pudong/">浦东</a></p></div><div class="money"><b class="strongbox">%d</b>万</div></li>\n'
+                        % (u, host, t, u, title, R.randint(1, 4), R.randint(1, 2), R.randint(100, 900)))
+        else:
+            rows.append('<li class="house-cell noimg"><div class="des"><h2><a href="%s" class="strongbox" target="_blank">%s</a><em class="icon-jing">精</em></h2>'
+                        '<p class="infor"><a class="area" href="/minhang/">闵行</a><span class="sendTime">%d小时前</span></p></div><div class="money"><b class="strongbox">%d</b>万</div></li>\n'
+                        % (u, title, R.randint(1, 23), R.randint(100, 900)))
+        wanted.append((u, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="gbk"><title>上海二手房</title></head><body><div class="header-wrap"><ul class="nav"><li><a href="/">首页</a></li><li><a href="/ershoufang/">二手房</a></li><li><a href="/chuzu/">租房</a></li><li><a href="/shangpu/">商铺</a></li></ul></div>'
+            '<div class="filter-wrap"><a href="/pudong/">浦东</a><a href="/minhang/">闵行</a><a href="/xuhui/">徐汇</a><a href="/jingan/">静安</a><a href="/baoshan/">宝山</a></div>'
+            '<div class="content-side-left"><ul class="house-list">\n%s</ul><div class="pager"><a class="next" href="/ershoufang/pn2/">下一页</a></div></div></body></html>' % "".join(rows))
+    page(name, base + "ershoufang/", "gbk", html, wanted)
+
+
+def rolling_two_shapes(name, host):
+    base = "http://www.%s/" % host
+    lis, wanted = [], []
+    for k, t in enumerate(ids(40, 100000, 999999)):
+        title = zh_title(8, 14)
+        u = "http://www.%s/news/2024-05-12/%d.html" % (host, t)
+        if k % 4 == 1:
+            lis.append('<li class="pic"><span class="tag">[视频]</span><a href="%s" target="_blank"><b>%s</b></a><span class="time">05-12 %02d:%02d</span></li>' % (u, title, 23 - k // 2, k))
+        else:
+            lis.append('<li><span class="tag">[国内]</span><a href="%s" target="_blank">%s</a><span class="time">05-12 %02d:%02d</span></li>' % (u, title, 23 - k // 2, k))
+        wanted.append((u, title))
+    html = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=gb2312"><title>即时新闻</title></head><body><div id="nav"><a href="/">首页</a> <a href="/news/">新闻</a> <a href="/finance/">财经</a> <a href="/tech/">科技</a></div>'
+            '<div id="content"><div class="left"><div class="newsList"><ul>%s</ul></div><div class="pages"><a href="index_2.html">下一页</a></div></div>'
+            '<div class="right"><h3>点击排行</h3><ul class="rank">%s</ul></div></div></body></html>'
+            % ("".join(lis), "".join('<li><a href="http://www.%s/news/2024-05-11/%d.html">%s</a></li>' % (host, R.randint(100000, 999999), zh_title(6, 9)) for _ in range(8))))
+    page(name, base + "news/", "gbk", html, wanted)
+
+
+def forum_front_page(name, host):
+    base = "http://%s/" % host
+    latest, wanted = [], []
+    for t in ids(20, 100000, 300000):
+        title = zh_title(6, 12)
+        latest.append('<li><em><a href="forum-%d-1.html">[%s]</a></em><a href="thread-%d-1-1.html" title="%s">%s</a><span class="xg1">%d 回复</span></li>' % (R.randint(2, 9), zh_title(2, 2), t, title, title, R.randint(0, 99)))
+        wanted.append((base + "thread-%d-1-1.html" % t, title))
+    hot = "".join('<li><a href="thread-%d-1-1.html">%s</a></li>' % (t, zh_title(6, 10)) for t in ids(8, 10000, 99999))
+    nodes = "".join('<dl><dt><a href="forum-%d-1.html">%s</a></dt><dd>主题: %d</dd></dl>' % (f, zh_title(2, 3), R.randint(100, 9999)) for f in range(2, 14))
+    html = ('<!DOCTYPE html><html><head><meta charset="gbk"><title>示例社区 - 首页</title></head><body><div id="hd"><div id="nv"><ul><li><a href="portal.php">门户</a></li><li><a href="forum.php">论坛</a></li><li><a href="group.php">群组</a></li></ul></div></div>'
+            '<div id="wp"><div class="grid"><div class="grid-left"><div class="bm"><div class="bm_h"><h2>最新主题</h2></div><div class="bm_c"><ul class="latest-list">%s</ul></div></div></div>'
+            '<div class="grid-right"><div class="bm"><div class="bm_h"><h2>热帖</h2></div><ul class="hot-list">%s</ul></div></div></div>'
+            '<div class="fl bm"><div class="bm_h"><h2>版块</h2></div><div class="bm_c">%s</div></div></div><div id="ft">Powered by 示例</div></body></html>'
+            % ("".join(latest), hot, nodes))
+    page(name, base + "forum.php", "gbk", html, wanted)
+
+
+def nexus_torrents(name, host):
+    base = "https://%s/" % host
+    rows, wanted = [], []
+    for k, t in enumerate(ids(50, 10000, 99999)):
+        title = "%s.%d.1080p.WEB-DL.x264" % (en_title(2, 4).title().replace(" ", "."), R.randint(2000, 2024))
+        sticky = '<img class="sticky" src="pic/trans.gif" alt="Sticky" title="置顶" />' if k < 2 else ""
+        rows.append('<tr><td class="rowfollow nowrap" valign="middle" style="padding:0px"><a href="?cat=40"><img class="c_movie" src="pic/cattrans.gif" alt="电影" title="电影" /></a></td>'
+                    '<td class="rowfollow" width="100%%" align="left"><table class="torrentname" width="100%%"><tr class="sticky_top"><td class="embedded">%s<a title="%s" href="details.php?id=%d&amp;hit=1"><b>%s</b></a><br />%s</td>'
+                    '<td width="20" class="embedded" style="text-align:right" valign="middle"><a href="download.php?id=%d"><img class="download" src="pic/trans.gif" alt="download" /></a></td></tr></table></td>'
+                    '<td class="rowfollow"><a href="details.php?id=%d&amp;hit=1&amp;cmtpage=1#startcomments">%d</a></td><td class="rowfollow nowrap"><span title="2024-05-12 10:00:00">%d小时</span></td>'
+                    '<td class="rowfollow">%d.%d GB</td><td class="rowfollow" align="center"><b><a href="details.php?id=%d&amp;hit=1&amp;dllist=1#seeders">%d</a></b></td></tr>\n'
+                    % (sticky, title, t, title, zh_title(4, 8), t, t, R.randint(0, 50), R.randint(1, 23), R.randint(1, 40), R.randint(0, 9), t, R.randint(1, 300)))
+        wanted.append((base + "details.php?id=%d&hit=1" % t, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>示例PT :: 种子 - Powered by NexusPHP</title></head><body><table class="mainouter"><tr><td id="nav_block">'
+            '<table class="main"><tr><td class="embedded"><div id="nav"><ul id="mainmenu" class="menu"><li><a href="index.php">首&nbsp;&nbsp;页</a></li><li><a href="forums.php">论&nbsp;&nbsp;坛</a></li>'
+            '<li class="selected"><a href="torrents.php">种&nbsp;&nbsp;子</a></li><li><a href="offers.php">候&nbsp;&nbsp;选</a></li><li><a href="rules.php">规&nbsp;&nbsp;则</a></li></ul></div></td></tr></table></td></tr>'
+            '<tr><td id="outer" align="center" class="outer"><table class="torrents" cellspacing="0" cellpadding="5" width="100%%"><tr><td class="colhead">类型</td><td class="colhead">标题</td><td class="colhead">评论</td><td class="colhead">存活</td><td class="colhead">大小</td><td class="colhead">种子</td></tr>\n%s</table>'
+            '<p align="center"><b>1</b> | <a href="?page=1"><b>2</b></a></p></td></tr></table></body></html>' % "".join(rows))
+    page(name, base + "torrents.php", "utf8", html, wanted)
+
+
+def discuz_digest(name, host):
+    base = "http://bbs.%s/" % host
+    rows, wanted = [], []
+    for k, tid in enumerate(ids(26, 100000, 900000)):
+        title = zh_title(6, 12)
+        mark = ""
+        if k < 2:
+            mark = '<img src="static/image/common/pin_1.gif" alt="本版置顶" title="本版置顶" /> '
+        elif k % 6 == 3:
+            mark = '<img src="static/image/common/digest_1.gif" align="absmiddle" alt="digest" title="精华 1" /> '
+        rows.append('<tbody id="%sthread_%d"><tr><th class="common">%s<a href="forum.php?mod=viewthread&amp;tid=%d&amp;extra=page%%3D1" class="s xst">%s</a>'
+                    '<img src="static/image/filetype/image_s.gif" alt="attach_img" title="图片附件" align="absmiddle" /></th><td class="by"><cite><a href="home.php?mod=space&amp;uid=%d">会员%d</a></cite><em><span>2024-5-%d</span></em></td></tr></tbody>\n'
+                    % ("stick" if k < 2 else "normal", tid, mark, tid, title, tid % 500, tid % 500, R.randint(1, 28)))
+        if k >= 2:
+            wanted.append((base + "forum.php?mod=viewthread&tid=%d&extra=page%%3D1" % tid, title))
+    html = ('<!DOCTYPE html><html><head><meta http-equiv="Content-Type" content="text/html; charset=gbk" /><title>摄影交流 - 示例论坛</title></head><body><div id="toptb"><a href="member.php?mod=register">注册</a></div>'
+            '<div id="wp" class="wp"><div id="pt" class="bm cl"><a href="./">示例论坛</a> &rsaquo; <a href="forum.php?mod=forumdisplay&amp;fid=12">摄影交流</a></div>'
+            '<ul id="thread_types" class="ttp bm cl"><li class="xw1 a"><a href="forum.php?mod=forumdisplay&amp;fid=12">全部</a></li><li><a href="forum.php?mod=forumdisplay&amp;fid=12&amp;filter=digest&amp;digest=1">精华</a></li></ul>'
+            '<div id="threadlist" class="tl bm bmw"><table summary="forum_12" id="threadlisttableid">\n%s</table></div></div></body></html>' % "".join(rows))
+    page(name, base + "forum.php?mod=forumdisplay&fid=12", "gbk", html, wanted)
+
+
+def gbk_portal_home(name, host):
+    base = "http://www.%s/" % host
+    blocks, wanted = [], []
+    heads = []
+    for t in ids(12, 500000, 599999):
+        title = zh_title(9, 14)
+        u = "http://www.%s/a/2024/0512/%d.html" % (host, t)
+        heads.append('<li><a href="%s" target="_blank">%s</a><span class="src">示例日报</span><span class="dt">05-12</span></li>' % (u, title))
+        wanted.append((u, title))
+    side = "".join('<li><a href="http://www.%s/a/2024/0511/%d.html">%s</a></li>' % (host, t, zh_title(5, 7)) for t in ids(8, 400000, 499999))
+    pics = "".join('<div class="pic-item"><a href="http://pic.%s/g/%d.html"><img src="x.jpg"><p>%s</p></a></div>' % (host, t, zh_title(3, 5)) for t in ids(6, 1000, 9999))
+    chan = "".join('<a href="http://%s.%s/">%s</a>' % (c, host, zh_title(2, 2)) for c in ["news", "auto", "house", "ent", "sports", "edu", "health", "travel"])
+    html = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=gb2312"><title>示例门户网</title></head><body><div class="topnav">%s</div>'
+            '<div class="w1000"><div class="col-main"><div class="focus">%s</div><div class="yaowen"><h2>要闻</h2><ul class="yw-list">%s</ul></div></div>'
+            '<div class="col-side"><div class="box"><h3>24小时排行</h3><ul class="phb">%s</ul></div></div></div>'
+            '<div class="foot"><a href="/about/">关于我们</a> | <a href="/ad/">广告服务</a> | <a href="/job/">诚聘英才</a></div></body></html>'
+            % (chan, pics, "".join(heads), side))
+    page(name, base, "gbk", html, wanted)
+
+
+def qa_list(name, host):
+    base = "https://%s/" % host
+    rows, wanted = [], []
+    for t in ids(30, 70000000, 79999999):
+        title = en_title(6, 12) + "?"
+        s = "/questions/%d/%s" % (t, slug(title))
+        tags = "".join('<a href="/questions/tagged/%s" class="post-tag">%s</a>' % (w, w) for w in R.sample(["cpp", "qt", "sqlite", "regex", "linux", "gbk"], 3))
+        rows.append('<div class="s-post-summary" id="question-summary-%d"><div class="s-post-summary--stats"><div class="s-post-summary--stats-item"><span>%d</span> votes</div>'
+                    '<div class="s-post-summary--stats-item"><span>%d</span> answers</div></div><div class="s-post-summary--content"><h3 class="s-post-summary--content-title"><a href="%s" class="s-link">%s</a></h3>'
+                    '<div class="s-post-summary--meta"><div class="s-post-summary--meta-tags">%s</div><div class="s-user-card"><a href="/users/%d/u">u%d</a> <time>asked %d mins ago</time></div></div></div></div>\n'
+                    % (t, R.randint(-2, 20), R.randint(0, 5), s, title, tags, t % 999, t % 999, R.randint(1, 59)))
+        wanted.append((base + s[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Newest Questions</title></head><body><header class="s-topbar"><a href="/">Example Q&amp;A</a><ol><li><a href="/about">About</a></li><li><a href="/products">Products</a></li></ol></header>'
+            '<div id="left-sidebar"><nav><ol class="nav-links"><li><a href="/">Home</a></li><li><a href="/questions">Questions</a></li><li><a href="/tags">Tags</a></li><li><a href="/users">Users</a></li></ol></nav></div>'
+            '<div id="mainbar"><h1>Newest Questions</h1><div id="questions" class="flush-left">\n%s</div><div class="s-pagination"><a href="/questions?page=2">2</a><a href="/questions?page=3">3</a><a href="/questions?page=2" rel="next">Next</a></div></div>'
+            '<div id="sidebar"><div class="s-sidebarwidget"><ul><li><a href="/questions/111/an-older-hot-question-about-builds">An older hot question about builds</a></li><li><a href="/questions/112/another-hot-question-here">Another hot question here</a></li></ul></div></div></body></html>'
+            % "".join(rows))
+    page(name, base + "questions", "utf8", html, wanted)
+
+
+def news_grid_two_shapes(name, host):
+    base = "https://www.%s/" % host
+    items, wanted = [], []
+    for k in range(36):
+        title = en_title(6, 12)
+        u = "/news/world/%s-%d" % (slug(title), 68000000 - k * 17)
+        if k % 6 == 0:
+            items.append('<div class="gs-c-promo gs-t-News promo--top"><div class="gs-c-promo-image"><img src="/i/%d.jpg"></div><div class="gs-c-promo-body"><a class="gs-c-promo-heading" href="%s"><h3 class="gs-c-promo-heading__title">%s</h3></a>'
+                         '<p class="gs-c-promo-summary">%s</p><time class="date">%dh</time></div></div>\n' % (k, u, title, en_title(12, 20), k + 1))
+        else:
+            items.append('<div class="gs-c-promo gs-t-News"><div class="gs-c-promo-body"><a class="gs-c-promo-heading" href="%s"><h3 class="gs-c-promo-heading__title">%s</h3></a>'
+                         '<time class="date">%dh</time><a class="gs-c-section-link" href="/news/world">World</a></div></div>\n' % (u, title, k + 1))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>World news</title></head><body><nav class="orb-nav"><ul><li><a href="/">Home</a></li><li><a href="/news">News</a></li><li><a href="/sport">Sport</a></li><li><a href="/weather">Weather</a></li></ul></nav>'
+            '<div class="nw-c-nav"><a href="/news/world/africa">Africa</a><a href="/news/world/asia">Asia</a><a href="/news/world/europe">Europe</a><a href="/news/world/americas">Americas</a></div>'
+            '<div id="site-container"><div class="gel-layout">\n%s</div></div><div class="nw-c-most-read"><h2>Most read</h2><ol>%s</ol></div></body></html>'
+            % ("".join(items), "".join('<li><a href="/news/world/old-%d"><span>%s</span></a></li>' % (i, en_title(5, 8)) for i in range(10))))
+    page(name, base + "news/world", "utf8", html, wanted)
+
+
+def heldout_set_more():
+    card_grid_aria("card-grid-aria-utf8", "example-co.com")
+    card_blog_more_zh("card-blog-more-utf8", "blog.example-mou.cn")
+    aggregator_new_markup("aggregator-divs-utf8", "links.example.org")
+    what_we_read("what-we-read-utf8", "reads.example.net")
+    corporate_blog("corporate-blog-utf8", "example-corp.com")
+    security_releases("security-table-utf8", "project.example.org")
+    classifieds_two_shapes("classifieds-two-shapes-gbk", "example-fang.com")
+    rolling_two_shapes("rolling-two-shapes-gbk", "example-daily.cn")
+    forum_front_page("forum-front-gbk", "bbs.example-club.cn")
+    nexus_torrents("nexusphp-utf8", "pt.example.org")
+    discuz_digest("discuz-digest-gbk", "example-foto.cn")
+    gbk_portal_home("gbk-portal-home", "example-menhu.com")
+    qa_list("qa-list-utf8", "qa.example.com")
+    news_grid_two_shapes("news-grid-utf8", "example-broadcast.co.uk")
+
+
+# ------------------------------------------------------------------------------------------------------------
+# More pages tuned on: feeds, boards and lists of other engines, written after the held-out pages were scored.
+
+def rss_discuz(name, host):
+    base = "http://%s/" % host
+    items, wanted = [], []
+    for tid in ids(20, 100000, 999999):
+        title = zh_title(6, 12)
+        u = base + "forum.php?mod=viewthread&amp;tid=%d" % tid
+        items.append('<item>\n  <title><![CDATA[%s]]></title>\n  <link>%s</link>\n  <description><![CDATA[<p>%s</p>]]></description>\n'
+                     '  <category>灌水区</category>\n  <author>用户%d</author>\n  <pubDate>Sun, 12 May 2024 10:%02d:00 +0000</pubDate>\n</item>\n'
+                     % (title, u, zh_title(10, 20), tid % 300, R.randint(0, 59)))
+        wanted.append((u, title))
+    html = ('<?xml version="1.0" encoding="gbk"?>\n<rss version="2.0">\n  <channel>\n    <title>示例论坛 - 灌水区</title>\n    <link>%sforum.php?mod=forumdisplay&amp;fid=2</link>\n'
+            '    <description>Latest 20 threads of 灌水区</description>\n    <generator>Discuz! Board by Comsenz Inc.</generator>\n%s  </channel>\n</rss>\n' % (base, "".join(items)))
+    page(name, base + "forum.php?mod=rss&fid=2", "gbk", html, [(u.replace("&amp;", "&"), t) for u, t in wanted])
+
+
+def atom_blog(name, host):
+    base = "https://%s/" % host
+    entries, wanted = [], []
+    for k in range(15):
+        title = en_title(5, 10)
+        u = base + "posts/%s/" % slug(title)
+        entries.append('<entry><title type="html"><![CDATA[%s]]></title><link href="%s#comments" rel="replies"/><link href="%s" rel="alternate" type="text/html" title="%s"/>'
+                       '<published>2024-05-%02dT10:00:00+00:00</published><id>%s</id><content type="html">&lt;p&gt;%s&lt;/p&gt;</content></entry>\n' % (title, u, u, title, 28 - k, u, en_title(10, 20)))
+        wanted.append((u, title))
+    html = ('<?xml version="1.0" encoding="utf-8"?><feed xmlns="http://www.w3.org/2005/Atom"><generator uri="https://jekyllrb.com/">Jekyll</generator>'
+            '<link href="%sfeed.xml" rel="self" type="application/atom+xml"/><link href="%s" rel="alternate" type="text/html"/><title type="html">Field notes</title>\n%s</feed>\n' % (base, base, "".join(entries)))
+    page(name, base + "feed.xml", "utf8", html, wanted)
+
+
+def xenforo(name, host):
+    base = "https://%s/" % host
+    items, wanted = [], []
+    for k, t in enumerate(ids(22, 10000, 99999)):
+        title = en_title(5, 10)
+        s = "threads/%s.%d/" % (slug(title), t)
+        sticky = k < 2
+        items.append('<div class="structItem structItem--thread%s js-inlineModContainer" data-author="u%d"><div class="structItem-cell structItem-cell--icon"><a href="/members/u%d.%d/" class="avatar avatar--s"><img src="/a/%d.jpg" alt="u%d"></a></div>'
+                     '<div class="structItem-cell structItem-cell--main"><ul class="structItem-statuses">%s</ul><div class="structItem-title"><a href="/%s" class="" data-tp-primary="on">%s</a></div>'
+                     '<div class="structItem-minor"><ul class="structItem-parts"><li><a href="/members/u%d.%d/" class="username">u%d</a></li><li class="structItem-startDate"><a href="/%s" rel="nofollow"><time class="u-dt">May %d, 2024</time></a></li></ul></div></div>'
+                     '<div class="structItem-cell structItem-cell--meta"><dl class="pairs pairs--justified"><dt>Replies</dt><dd>%d</dd></dl></div></div>\n'
+                     % (" is-sticky" if sticky else "", t % 50, t % 50, t % 50, t % 50, t % 50, '<li><i class="structItem-status structItem-status--sticky" title="Sticky"></i></li>' if sticky else "",
+                        s, title, t % 50, t % 50, t % 50, s, R.randint(1, 28), R.randint(0, 90)))
+        if not sticky:
+            wanted.append((base + s, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>General chat | Example Forums</title></head><body><div class="p-nav"><ul class="p-nav-list"><li><a href="/">Home</a></li><li><a href="/forums/">Forums</a></li><li><a href="/whats-new/">What\'s new</a></li><li><a href="/members/">Members</a></li></ul></div>'
+            '<div class="p-breadcrumbs"><a href="/forums/">Forums</a> <a href="/forums/#general.1">General</a></div><div class="block-container"><div class="structItemContainer"><div class="structItemContainer-group js-threadList">\n%s</div></div></div>'
+            '<div class="pageNav"><a href="/forums/general.2/page-2" class="pageNav-jump--next">Next</a></div></body></html>' % "".join(items))
+    page(name, base + "forums/general.2/", "utf8", html, wanted)
+
+
+def flarum(name, host):
+    base = "https://%s/" % host
+    lis, wanted = [], []
+    for t in ids(20, 100, 9999):
+        title = en_title(4, 9)
+        s = "d/%d-%s" % (t, slug(title))
+        lis.append('<li><a href="%s%s">%s</a></li>\n' % (base, s, title))
+        wanted.append((base + s, title))
+    html = ('<!doctype html><html><head><meta charset="utf-8"><title>Example Community</title><link rel="canonical" href="%s"></head><body><div id="app" class="App"><div class="App-content"><div class="container">'
+            '<noscript><ul><li><a href="%st/general">General</a></li></ul></noscript><h2>All Discussions</h2><ul>\n%s</ul><a href="%s?page=2">Next Page &raquo;</a></div></div></div>'
+            '<script src="%sassets/forum.js"></script><script>flarum.core.app.load({"resources":[]});</script></body></html>' % (base, base, "".join(lis), base, base))
+    page(name, base, "utf8", html, wanted)
+
+
+def v2ex_like(name, host):
+    base = "https://%s/" % host
+    cells, wanted = [], []
+    for t in ids(30, 1000000, 1099999):
+        title = zh_title(6, 14)
+        cells.append('<div class="cell item"><table cellpadding="0" cellspacing="0" border="0" width="100%%"><tr><td width="48" valign="top" align="center"><a href="/member/u%d"><img src="/avatar/%d.png" class="avatar" border="0" align="default" alt="u%d" /></a></td>'
+                     '<td width="auto" valign="middle"><span class="item_title"><a href="/t/%d#reply%d" class="topic-link" id="topic-link-%d">%s</a></span><div class="sep5"></div>'
+                     '<span class="topic_info"><a class="node" href="/go/share">分享</a> &nbsp;•&nbsp; <strong><a href="/member/u%d">u%d</a></strong> &nbsp;•&nbsp; <span title="2024-05-12 10:00:00">%d 分钟前</span></span></td>'
+                     '<td width="70" align="right" valign="middle"><a href="/t/%d#reply%d" class="count_livid">%d</a></td></tr></table></div>\n'
+                     % (t % 99, t % 99, t % 99, t, t % 40, t, title, t % 99, t % 99, R.randint(1, 59), t, t % 40, t % 40))
+        wanted.append((base + "t/%d#reply%d" % (t, t % 40), title))
+    html = ('<!DOCTYPE html><html lang="zh-CN"><head><meta charset="utf-8"><title>示例社区</title></head><body><div id="Top"><div class="content"><a href="/" name="top" title="way to explore">首页</a> <a href="/notes" class="top">记事本</a> <a href="/t" class="top">时间轴</a> <a href="/settings" class="top">设置</a></div></div>'
+            '<div id="Wrapper"><div class="content"><div id="Rightbar"><div class="box"><div class="cell"><span class="fade">今日热议主题</span></div><div class="cell"><a href="/t/999001">%s</a></div><div class="cell"><a href="/t/999002">%s</a></div></div></div>'
+            '<div id="Main"><div class="box"><div class="cell" id="Tabs"><a href="/?tab=tech" class="tab">技术</a><a href="/?tab=creative" class="tab">创意</a><a href="/?tab=play" class="tab">好玩</a><a href="/?tab=all" class="tab_current">全部</a></div>\n%s'
+            '<div class="inner"><a href="/recent">更多新主题</a></div></div></div></div></div></body></html>' % (zh_title(6, 9), zh_title(6, 9), "".join(cells)))
+    page(name, base + "?tab=all", "utf8", html, wanted)
+
+
+def releases_page(name, host):
+    base = "https://%s/" % host
+    secs, wanted = [], []
+    for k in range(10):
+        v = "v2.%d.%d" % (9 - k // 3, 5 - k % 3)
+        title = "Release %s: %s" % (v, en_title(3, 6).lower())
+        u = "/example/tool/releases/tag/%s" % v
+        secs.append('<section aria-labelledby="h-%d"><div class="release"><div class="release-header"><h2 class="h2"><a href="%s" class="Link--primary">%s</a></h2>'
+                    '<relative-time datetime="2024-05-%02dT10:00:00Z">May %d</relative-time></div><div class="markdown-body"><ul><li>%s</li><li>%s</li></ul></div>'
+                    '<details><summary>Assets</summary><ul><li><a href="/example/tool/releases/download/%s/tool-linux.tar.gz">tool-linux.tar.gz</a></li><li><a href="/example/tool/archive/refs/tags/%s.zip">Source code (zip)</a></li></ul></details></div></section>\n'
+                    % (k, u, title, 28 - k, 28 - k, en_title(6, 10), en_title(6, 10), v, v))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Releases · example/tool</title></head><body><header class="AppHeader"><nav aria-label="Global"><ul><li><a href="/features">Product</a></li><li><a href="/solutions">Solutions</a></li><li><a href="/pricing">Pricing</a></li><li><a href="/login">Sign in</a></li></ul></nav></header>'
+            '<nav class="UnderlineNav" aria-label="Repository"><a href="/example/tool">Code</a><a href="/example/tool/issues">Issues</a><a href="/example/tool/pulls">Pull requests</a><a href="/example/tool/actions">Actions</a></nav>'
+            '<main><div id="release-list">\n%s</div><div class="paginate-container"><a href="?page=2" rel="next">Next</a></div></main><footer><ul><li><a href="/site/terms">Terms</a></li><li><a href="/site/privacy">Privacy</a></li></ul></footer></body></html>' % "".join(secs))
+    page(name, base + "example/tool/releases", "utf8", html, wanted)
+
+
+def cnblogs_like(name, host):
+    base = "https://%s/" % host
+    posts, wanted = [], []
+    for pid in ids(10, 17000000, 17999999):
+        title = zh_title(6, 12)
+        u = "https://%s/someone/p/%d.html" % (host, pid)
+        posts.append('<div class="day"><div class="dayTitle"><a href="https://%s/someone/archive/2024/05/12">2024年5月12日</a></div><div class="postTitle"><a class="postTitle2 vertical-middle" href="%s"><span>%s</span></a></div>'
+                     '<div class="postCon"><div class="c_b_p_desc">摘要：%s<a href="%s" class="c_b_p_desc_readmore">阅读全文</a></div></div><div class="postDesc">posted @ 2024-05-12 10:00 某人 阅读(%d) 评论(%d) <a href="https://i.%s/EditPosts.aspx?postid=%d" rel="nofollow">编辑</a></div></div>\n'
+                     % (host, u, title, zh_title(15, 25), u, R.randint(10, 999), R.randint(0, 20), host, pid))
+        wanted.append((u, title))
+    html = ('<!DOCTYPE html><html lang="zh-cn"><head><meta charset="utf-8"><title>某人 - 博客园</title></head><body><div id="header"><div id="blogTitle"><h1><a id="Header1_HeaderTitle" class="headermaintitle" href="https://%s/someone/">某人的技术笔记</a></h1></div>'
+            '<div id="navigator"><ul id="navList"><li><a id="blog_nav_sitehome" class="menu" href="https://%s/">博客园</a></li><li><a class="menu" href="https://%s/someone/">首页</a></li><li><a class="menu" href="https://i.%s/EditPosts.aspx?opt=1">新随笔</a></li><li><a class="menu" href="https://msg.%s/send/someone">联系</a></li></ul></div></div>'
+            '<div id="main"><div id="mainContent"><div class="forFlow">\n%s</div></div><div id="sideBar"><div id="sidebar_recentposts"><h3>最新随笔</h3><ul><li><a href="https://%s/someone/p/1.html">%s</a></li><li><a href="https://%s/someone/p/2.html">%s</a></li></ul></div></div></div></body></html>'
+            % (host, host, host, host, host, "".join(posts), host, zh_title(5, 8), host, zh_title(5, 8)))
+    page(name, base + "someone/", "utf8", html, wanted)
+
+
+def deals_gbk(name, host):
+    base = "https://www.%s/" % host
+    lis, wanted = [], []
+    for t in ids(20, 80000000, 89999999):
+        title = zh_title(5, 10)
+        u = "https://www.%s/p/%d/" % (host, t)
+        lis.append('<li class="feed-row-wide"><div class="z-feed-img"><a href="%s" target="_blank"><img src="//y.%s/%d.jpg" alt="%s"></a></div><div class="z-feed-content"><h5 class="feed-block-title"><a href="%s" target="_blank">%s</a><a href="%s" class="z-highlight" target="_blank">%d元包邮</a></h5>'
+                   '<div class="feed-block-descripe">%s</div><div class="z-feed-foot"><span class="feed-block-extras">%d分钟前<span>京东</span></span><a class="z-btn-buy" href="https://go.%s/link/%d" rel="nofollow">直达链接</a></div></div></li>\n'
+                   % (u, host, t, title, u, title, u, R.randint(9, 999), zh_title(10, 20), R.randint(1, 59), host, t))
+        wanted.append((u, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="gbk"><title>好价_示例值得买</title></head><body><div class="nav-wrap"><ul><li><a href="/">首页</a></li><li><a href="/youhui/">好价</a></li><li><a href="/haitao/">海淘</a></li><li><a href="/faxian/">发现</a></li></ul></div>'
+            '<div class="main"><ul id="feed-main-list" class="feed-list-hits">\n%s</ul></div><div class="aside"><h3>热门</h3><ul><li><a href="https://www.%s/p/70000001/">%s</a></li></ul></div></body></html>' % ("".join(lis), host, zh_title(5, 8)))
+    page(name, base + "youhui/", "gbk", html, wanted)
+
+
+def school_notices_gbk(name, host):
+    base = "http://www.%s/" % host
+    rows, wanted = [], []
+    for k in range(20):
+        doc = 3000 - k * 11
+        title = zh_title(8, 16)
+        rows.append('<tr><td width="20"><img src="/images/dot.gif"></td><td height="26"><a href="/info/1012/%d.htm" target="_blank" title="%s">%s</a></td><td width="80" class="timestyle">2024/05/%02d</td></tr>\n'
+                    % (doc, title, title, 28 - k))
+        wanted.append((base + "info/1012/%d.htm" % doc, title))
+    html = ('<HTML><HEAD><META http-equiv="Content-Type" content="text/html; charset=GBK"><TITLE>通知公告-示例大学</TITLE></HEAD><BODY><table width="1000" align="center"><tr><td><div class="menu"><a href="/index.htm">学校首页</a><a href="/xxgk.htm">学校概况</a><a href="/jgsz.htm">机构设置</a><a href="/jxky.htm">教学科研</a></div></td></tr></table>'
+            '<table width="1000" align="center"><tr><td width="220" valign="top"><div class="leftnav"><a href="/tzgg.htm">通知公告</a><br><a href="/xxyw.htm">学校要闻</a><br><a href="/mtjj.htm">媒体聚焦</a></div></td>'
+            '<td valign="top"><table width="100%%" class="winstyle1012">\n%s</table><div class="pb_sys_common"><span class="p_pages"><a href="tzgg/2.htm">下页</a></span></div></td></tr></table>'
+            '<div class="foot">版权所有 示例大学</div></BODY></HTML>' % "".join(rows))
+    page(name, base + "tzgg.htm", "gbk", html, wanted)
+
+
+def disclosure_table(name, host):
+    base = "http://www.%s/" % host
+    rows, wanted = [], []
+    for k in range(30):
+        code = R.randint(600000, 603999)
+        title = "%s关于%s的公告" % (zh_title(2, 3), zh_title(3, 6))
+        u = "/disclosure/listedinfo/announcement/c/2024-05-%02d/%d_2024%04d.pdf" % (12 - k // 10, code, 9000 - k)
+        rows.append('<tr><td>%d</td><td><a href="/company/%d">%s</a></td><td><a href="%s" target="_blank">%s</a></td><td>2024-05-%02d</td></tr>\n' % (code, code, zh_title(2, 2), u, title, 12 - k // 10))
+        wanted.append((base + u[1:], title))
+    html = ('<html><head><meta charset="gbk"><title>上市公司公告</title></head><body><div class="header"><ul class="menu"><li><a href="/">首页</a></li><li><a href="/disclosure/">披露</a></li><li><a href="/market/">市场数据</a></li><li><a href="/rules/">规则</a></li></ul></div>'
+            '<div class="table-wrap"><table class="table search_"><thead><tr><th>代码</th><th>简称</th><th>公告标题</th><th>日期</th></tr></thead><tbody>\n%s</tbody></table></div></body></html>' % "".join(rows))
+    page(name, base + "disclosure/listedinfo/announcement/", "gbk", html, wanted)
+
+
+def substack_archive(name, host):
+    base = "https://%s/" % host
+    items, wanted = [], []
+    for k in range(12):
+        title = en_title(4, 9)
+        u = base + "p/" + slug(title)
+        items.append('<div class="post-preview portable-archive-post"><div class="post-preview-content"><a class="post-preview-title newsletter" href="%s">%s</a><a class="post-preview-description" href="%s">%s</a>'
+                     '<div class="post-meta"><time datetime="2024-05-%02d">May %d</time><a class="post-comments" href="%s/comments">%d</a></div></div></div>\n' % (u, title, u, en_title(10, 18), 28 - k, 28 - k, u, R.randint(0, 50)))
+        wanted.append((u, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Archive - The Letter</title><link rel="alternate" type="application/rss+xml" href="%sfeed"></head><body><div class="topbar"><a href="%s">The Letter</a><a href="%sabout">About</a><a href="%sarchive">Archive</a><a href="%ssubscribe">Subscribe</a></div>'
+            '<div class="portable-archive"><div class="portable-archive-list">\n%s</div></div><div class="footer"><a href="%stos">Terms</a></div></body></html>' % (base, base, base, base, base, "".join(items), base))
+    page(name, base + "archive", "utf8", html, wanted)
+
+
+def lobsters_like(name, host):
+    base = "https://%s/" % host
+    lis, wanted = [], []
+    hosts = ["example-a.org", "b.example.net", "example-c.io", "www.example-d.com", "example-e.dev", "f.example.org"]
+    for k, t in enumerate(ids(25, 100000, 999999)):
+        title = en_title(5, 10)
+        site = hosts[k % len(hosts)]
+        url = "https://%s/%s" % (site, slug(title))
+        lis.append('<li id="story_%x" class="story"><div class="story_liner h-entry"><div class="voters"><a class="upvoter" href="/login"></a><div class="score">%d</div></div><div class="details"><span role="heading" aria-level="1" class="link h-cite u-repost-of">'
+                   '<a class="u-url" href="%s" rel="ugc noreferrer">%s</a></span><span class="tags"><a class="tag tag_programming" href="/t/programming">programming</a></span> <a class="domain" href="/domains/%s">%s</a>'
+                   '<div class="byline"><a href="/~u%d">u%d</a> <span title="2024-05-12">%d hours ago</span> | <span class="comments_label"><a role="heading" aria-level="2" href="/s/%x">%d comments</a></span></div></div></div></li>\n'
+                   % (t, R.randint(1, 90), url, title, site, site, t % 80, t % 80, R.randint(1, 20), t, R.randint(0, 60)))
+        wanted.append((url, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Example Lobby</title></head><body><header id="nav"><a id="logo" href="/">Lobby</a><a href="/active">Active</a><a href="/recent">Recent</a><a href="/comments">Comments</a><a href="/search">Search</a></header>'
+            '<div id="inside"><ol class="stories list">\n%s</ol><div class="morelink"><a href="/page/2">Page 2 &gt;&gt;</a></div></div><footer><a href="/about">About</a><a href="/tags">Tags</a><a href="/filters">Filters</a></footer></body></html>' % "".join(lis))
+    page(name, base, "utf8", html, wanted)
+
+
+def bookmarks_list(name, host):
+    base = "https://%s/" % host
+    dts, wanted = [], []
+    for k in range(14):
+        title = en_title(5, 9)
+        url = "https://%s/%s" % (["example-alpha.org", "docs.example-beta.io", "example-gamma.net", "www.example-delta.com", "example-eps.dev"][k % 5], slug(title))
+        dts.append('<DT><A HREF="%s" ADD_DATE="17155%05d">%s</A>\n<DD>%s\n' % (url, k, title, en_title(6, 12)))
+        wanted.append((url, title))
+    html = ('<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<p><a href="/">home</a> <a href="/about">about</a> <a href="/feed">feed</a></p>\n<DL><p>\n%s</DL><p>\n' % "".join(dts))
+    page(name, base + "bookmarks.html", "utf8", html, wanted)
+
+
+def medium_cards(name, host):
+    base = "https://%s/" % host
+    arts, wanted = [], []
+    for k in range(10):
+        title = en_title(6, 11)
+        u = "/@writer/%s-%x" % (slug(title), 0xabc000 + k * 97)
+        arts.append('<article><div class="card"><a href="/@writer" class="author">Writer</a><a href="%s" class="card-link"><div class="card-text"><h2 class="card-title">%s</h2><h3 class="card-sub">%s</h3></div>'
+                    '<div class="card-img"><img src="/i/%d.png"></div></a><div class="card-meta"><span>%d min read</span><span>May %d</span></div></div></article>\n' % (u, title, en_title(8, 14), k, R.randint(3, 12), 28 - k))
+        wanted.append((base + u[1:], title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Writer – Example Pub</title></head><body><nav class="top"><a href="/">Example Pub</a><a href="/about">Our story</a><a href="/membership">Membership</a><a href="/write">Write</a><a href="/signin">Sign in</a></nav>'
+            '<main><div class="stream">\n%s</div></main></body></html>' % "".join(arts))
+    page(name, base + "@writer", "utf8", html, wanted)
+
+
+def discuz_mobile_gbk(name, host):
+    base = "http://%s/" % host
+    lis, wanted = [], []
+    for k, tid in enumerate(ids(20, 100000, 999999)):
+        title = zh_title(6, 12)
+        mark = '<span class="icon_top">置顶</span>' if k == 0 else ('<span class="icon_digest">精华</span>' if k % 5 == 2 else "")
+        lis.append('<li><a href="forum.php?mod=viewthread&amp;tid=%d&amp;extra=page%%3D1&amp;mobile=2">%s%s<span class="by">用户%d</span></a></li>\n' % (tid, mark, title, tid % 99))
+        if k > 0:
+            wanted.append((base + "forum.php?mod=viewthread&tid=%d&extra=page%%3D1&mobile=2" % tid, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="gbk"><meta name="viewport" content="width=device-width"><title>灌水区 - 手机版</title></head><body><div class="header"><a href="forum.php?forumlist=1&amp;mobile=2" class="icon_back">返回</a><h2>灌水区</h2></div>'
+            '<div class="threadlist"><ul>\n%s</ul></div><div class="page"><a href="forum.php?mod=forumdisplay&amp;fid=2&amp;page=2&amp;mobile=2">下一页</a></div><div class="footer"><a href="forum.php?mobile=1">标准版</a> | <a href="forum.php?mobile=no">电脑版</a></div></body></html>' % "".join(lis))
+    page(name, base + "forum.php?mod=forumdisplay&fid=2&mobile=2", "gbk", html, wanted)
+
+def county_portal_gbk(name, host):
+    base = "http://www.%s/" % host
+    lis, wanted = [], []
+    for k in range(15):
+        doc = 8000 - k * 13
+        title = zh_title(8, 15)
+        lis.append('<li><a href="/art/2024/5/%d/art_1229_%d.html" target="_blank" title="%s">%s</a><span class="bt-data-time">[2024-05-%02d]</span></li>' % (28 - k, doc, title, title, 28 - k))
+        wanted.append((base + "art/2024/5/%d/art_1229_%d.html" % (28 - k, doc), title))
+    links = "".join('<option value="http://www.%s.gov.cn/">%s</option>' % (w, zh_title(2, 3)) for w in ["a", "b", "c"])
+    html = ('<html><head><meta charset="gb2312"><title>政务动态</title></head><body><div class="top"><a href="/">首页</a> <a href="/col/col1.html">政务公开</a> <a href="/col/col2.html">政务服务</a> <a href="/col/col3.html">政民互动</a></div>'
+            '<div class="lm-nav"><ul><li><a href="/col/col1229/">政务动态</a></li><li><a href="/col/col1230/">部门动态</a></li><li><a href="/col/col1231/">乡镇动态</a></li></ul></div>'
+            '<div class="default_pgContainer"><ul class="list-ul">%s</ul></div><div class="bottom"><select>%s</select>主办：示例县人民政府</div></body></html>' % ("".join(lis), links))
+    page(name, base + "col/col1229/index.html", "gbk", html, wanted)
+
+
+def dl_news_utf8(name, host):
+    base = "https://%s/" % host
+    dls, wanted = [], []
+    for t in ids(18, 200000, 299999):
+        title = zh_title(8, 14)
+        dls.append('<dl class="news-item"><dt><a href="/news/%d.shtml">%s</a></dt><dd class="summary">%s</dd><dd class="src">来源：示例网 <time>2024-05-12</time></dd></dl>\n' % (t, title, zh_title(12, 20)))
+        wanted.append((base + "news/%d.shtml" % t, title))
+    html = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>科技</title></head><body><div class="nav"><a href="/">首页</a><a href="/tech/">科技</a><a href="/auto/">汽车</a><a href="/game/">游戏</a></div>'
+            '<div class="content">\n%s</div><div class="pages"><a href="/tech/2.shtml">下一页</a></div></body></html>' % "".join(dls))
+    page(name, base + "tech/", "utf8", html, wanted)
+
+
+def phpwind_gbk(name, host):
+    base = "http://%s/" % host
+    trs, wanted = [], []
+    for k, tid in enumerate(ids(25, 10000, 99999)):
+        title = zh_title(6, 12)
+        head = '<img src="images/pwicon/headtopic_3.gif" alt="置顶帖标志" align="absmiddle"> ' if k < 3 else ""
+        trs.append('<tr class="tr3 t_one"><td class="icon"><a href="read.php?tid=%d" target="_blank"><img src="images/thread/topicnew.gif"></a></td><td class="subject" id="td_%d">%s<a href="read.php?tid=%d" id="a_ajax_%d" class="subject_t f14">%s</a></td>'
+                   '<td class="author"><a href="u.php?uid=%d" class="_cardshow">会员%d</a><p>2024-05-%02d</p></td><td class="num"><em>%d</em>/%d</td></tr>\n' % (tid, tid, head, tid, tid, title, tid % 77, tid % 77, R.randint(1, 28), R.randint(0, 50), R.randint(50, 999)))
+        if k >= 3:
+            wanted.append((base + "read.php?tid=%d" % tid, title))
+    html = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=gbk"><title>综合讨论区 - 示例论坛 - powered by phpwind</title></head><body><div id="head"><ul class="nav"><li><a href="index.php">论坛首页</a></li><li><a href="search.php">搜索</a></li><li><a href="faq.php">帮助</a></li></ul></div>'
+            '<div id="breadCrumb"><a href="index.php">示例论坛</a> &raquo; <a href="thread.php?fid=2">综合讨论区</a></div><div class="t z"><table width="100%%" id="ajaxtable"><tbody style="table-layout:fixed;">\n%s</tbody></table></div>'
+            '<div class="pages"><a href="thread.php?fid=2&amp;page=2">下一页</a></div></body></html>' % "".join(trs))
+    page(name, base + "thread.php?fid=2", "gbk", html, wanted)
+
+
+def tuning_set_more():
+    rss_discuz("rss-discuz-gbk", "bbs.example-rss.cn")
+    atom_blog("atom-blog-utf8", "notes.example-field.org")
+    xenforo("xenforo-utf8", "forums.example-xf.com")
+    flarum("flarum-noscript-utf8", "discuss.example-fl.org")
+    v2ex_like("topics-cells-utf8", "example-v.com")
+    releases_page("releases-utf8", "code.example-git.com")
+    cnblogs_like("blog-readmore-utf8", "blogs.example-cn.com")
+    deals_gbk("deals-gbk", "example-zhi.com")
+    school_notices_gbk("school-notices-gbk", "example-univ.edu.cn")
+    disclosure_table("disclosure-table-gbk", "example-sse.com.cn")
+    substack_archive("newsletter-archive-utf8", "letter.example-stack.com")
+    lobsters_like("lobby-aggregator-utf8", "lobby.example.org")
+    bookmarks_list("bookmarks-utf8", "marks.example.net")
+    medium_cards("pub-cards-utf8", "pub.example-med.com")
+    discuz_mobile_gbk("discuz-mobile-gbk", "bbs.example-m.cn")
+    county_portal_gbk("county-portal-gbk", "example-xian.gov.cn")
+    dl_news_utf8("dl-news-utf8", "tech.example-site.com")
+    phpwind_gbk("phpwind-gbk", "bbs.example-pw.cn")
 
 
 def titles(address, html):
@@ -728,7 +1327,10 @@ def write(folder):
         with open(os.path.join(folder, name + ".expect"), "w", encoding="utf-8") as f:
             f.write("address %s\nencoding %s\n" % (address, encoding))
             for url in wanted:
-                f.write("%s\t%s\n" % (url, shown.get(url, "")))
+                # A page that names its titles itself: the title a reader reads, where the markup alone
+                # would not tell (a card titled only by its aria-label, a title link beside a "more" link).
+                url, title = url if isinstance(url, tuple) else (url, shown.get(url, ""))
+                f.write("%s\t%s\n" % (url, title))
 
 
 if __name__ == "__main__":

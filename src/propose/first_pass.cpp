@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -34,6 +35,14 @@ std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std
     articles.push_back(std::move(article));
   }
   return articles;
+}
+
+std::string WithRow(std::string_view page, const AddedRow& row) {
+  const std::size_t at = std::min(row.at, page.size());
+  std::string grown;
+  grown.reserve(page.size() + row.markup.size());
+  grown.append(page.substr(0, at)).append(row.markup).append(page.substr(at));
+  return grown;
 }
 
 }  // namespace qw::propose

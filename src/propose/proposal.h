@@ -19,6 +19,17 @@ struct ProposedArticle {
   bool operator==(const ProposedArticle&) const = default;
 };
 
+// One more article on the page, as a list grows: the row's markup put in at byte `at`, and the article a pass
+// stores from it.
+struct AddedRow {
+  std::size_t at = 0;
+  std::string markup;
+  ProposedArticle article;
+};
+
+// The page with the row put in.
+std::string WithRow(std::string_view page, const AddedRow& row);
+
 struct ProposedScheme {
   std::string before;
   std::string after;
@@ -29,6 +40,8 @@ struct ProposedScheme {
   std::string buquan;
   int type = 0;  // 0 时间倒序, 2 时间正序, 8 比较文章ID
   std::vector<ProposedArticle> articles;
+  // The row its later passes were proven on: the second stores exactly its article, the third nothing.
+  AddedRow proof;
 };
 
 // What the first monitoring pass of the scheme would store from this page, in page order: the region cut,

@@ -1,6 +1,7 @@
 #include "propose/scheme_builder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "fetch/redirect.h"
 #include "propose/address_pattern.h"
 #include "propose/regex_text.h"
+#include "propose/second_pass.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -464,6 +466,29 @@ std::vector<std::string> SharedAttributes(const PageModel& model, const std::vec
   return shared;
 }
 
+// The row a new article would copy where the list grows (the top of a newest-first list, else the bottom),
+// with a higher id than any where the scheme compares ids. Nothing where no id fits in 32 bits.
+std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
+                                const std::vector<Link>& links, const ProposedScheme& scheme) {
+  bool atTop = scheme.type != kNewestAtBottom;
+  std::string newId;
+  if (scheme.type == kRisingId) {
+    std::int64_t highest = 0;
+    for (const ProposedArticle& a : scheme.articles)
+      highest = std::max<std::int64_t>(highest, ToInteger(a.id));
+    if (highest + 1 >= INT32_MAX) return std::nullopt;
+    newId = std::to_string(highest + 1);
+    atTop = ToInteger(scheme.articles.front().id) >= ToInteger(scheme.articles.back().id);
+  }
+  const std::size_t k = atTop ? 0 : links.size() - 1;
+  // The row, or the link alone where the row holds more of the list.
+  std::int32_t copied = links[k].row;
+  const auto sameRow = [&](const Link& l) { return l.row == links[k].row; };
+  if (std::count_if(whole.links.begin(), whole.links.end(), sameRow) > 1) copied = links[k].element;
+  const Element& e = model.elements[static_cast<std::size_t>(copied)];
+  return CopyRow(model.page, e.start, e.End(), atTop, scheme.articles[k], newId);
+}
+
 }  // namespace
 
 std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole,
@@ -504,6 +529,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       const std::size_t hits = MatchAll(x->regular, listBytes, budget).size();
       if (budget.spent) return std::nullopt;
       if (hits > expected.size()) continue;
+      std::optional<AddedRow> next;
       for (const MarkerChoice& marker : markers) {
         ProposedScheme scheme;
         scheme.before = marker.before;
@@ -520,7 +546,14 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         for (std::size_t i = 0; i < expected.size() && same; ++i) {
           same = scheme.articles[i].title == expected[i].title && scheme.articles[i].url == expected[i].url;
         }
-        if (same) return scheme;
+        if (!same) continue;
+        // Offered only when the passes after the first keep working: the next article stored once, old ones
+        // never again.
+        if (!next) next = NextRow(model, whole, links, scheme);
+        if (!next) break;
+        scheme.proof = *next;
+        if (ProvenOverLaterPasses(scheme, model.page, scheme.proof, budget)) return scheme;
+        if (budget.spent) return std::nullopt;
       }
     }
   }

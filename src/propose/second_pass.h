@@ -1,0 +1,31 @@
+#pragma once
+// Proving a candidate over the passes after its first: the page as it stands once one more article came, and
+// the monitoring pass's own judging run over it with what the first pass left behind (its marker and highest
+// id). A scheme that loses the new article, stores it twice or stores old ones again is never offered.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "extract/pipeline.h"
+#include "propose/proposal.h"
+
+namespace qw::propose {
+
+// The title the added article carries: no list page writes it (GBK).
+std::string AddedTitle();
+
+// A copy of the row [rowStart, rowEnd) of page, to be put before the row (atTop) or after it. The copy
+// carries AddedTitle() wherever the row wrote the copied article's title, and where newId is given, newId
+// wherever the row wrote the copied article's id as a number of its own.
+AddedRow CopyRow(std::string_view page, std::uint32_t rowStart, std::uint32_t rowEnd, bool atTop,
+                 const ProposedArticle& copied, std::string_view newId);
+
+// Whether the scheme, whose first pass over page stores the scheme's articles (each of its region's hits
+// once), stores exactly the row's article from the page with the row on its second pass, and nothing on a
+// third over the same page. Every search is charged to budget; one that runs it out proves nothing.
+bool ProvenOverLaterPasses(const ProposedScheme& scheme, std::string_view page, const AddedRow& row,
+                           MatchBudget& budget);
+
+}  // namespace qw::propose

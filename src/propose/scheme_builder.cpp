@@ -82,10 +82,12 @@ std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Li
 
 // Words in a row that mark it as pinned above the list: in the row's own tag, or on an icon or label in it.
 bool LooksPinned(const PageModel& model, const Element& row) {
-  static const std::vector<std::string> kRowWords = {"stick", "sticky", "top", "pin", "pinned", "announce",
-                                                     "announcement", "notice", "zhiding", "istop", "totop"};
-  static const std::vector<std::string> kInnerWords = {"stick", "sticky", "pin", "pinned", "zhiding", "istop",
-                                                       "announce", "announcement"};
+  // "top" alone is no such word: lists call their newest article, or a heading row, so.
+  static const std::vector<std::string> kRowWords = {"stick",    "sticky",       "pin",    "pinned",
+                                                     "announce", "announcement", "notice", "zhiding",
+                                                     "ding",     "istop",        "digest"};
+  static const std::vector<std::string> kInnerWords = {
+      "stick", "sticky", "pin", "pinned", "zhiding", "ding", "istop", "announce", "announcement"};
   const auto hasWord = [](std::string_view value, const std::vector<std::string>& words) {
     std::string word;
     for (std::size_t i = 0; i <= value.size(); ++i) {
@@ -100,7 +102,10 @@ bool LooksPinned(const PageModel& model, const Element& row) {
     return false;
   };
   const std::string_view source = model.Bytes(row.start, row.End());
-  if (source.find(QW_GBK("置顶")) != std::string_view::npos) return true;
+  for (const std::string_view label :
+       {QW_GBK("置顶"), QW_GBK("[公告]"), QW_GBK("【公告】"), QW_GBK("精华")}) {
+    if (source.find(label) != std::string_view::npos) return true;
+  }
   if (hasWord(model.StartTag(row), kRowWords)) return true;
   // A pin icon hidden in the row marks nothing: some engines put one in every row and show it on the pinned.
   static const std::vector<std::string> kHiddenWords = {"hide", "hidden"};
@@ -175,6 +180,33 @@ bool OldestFirst(const PageModel& model, const std::vector<Link>& links) {
     stamps.emplace_back(stamp);
   }
   return std::is_sorted(stamps.begin(), stamps.end()) && stamps.front() != stamps.back();
+}
+
+// The host of an address, in lower case; "" for one without.
+std::string HostOf(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  const std::string_view rest = url.substr(scheme + 3);
+  return Lower(rest.substr(0, rest.find_first_of("/:?#")));
+}
+
+// The host's last two labels: news.example.com and www.example.com are one site.
+std::string_view SiteOf(std::string_view host) {
+  const std::size_t last = host.rfind('.');
+  if (last == std::string_view::npos || last == 0) return host;
+  const std::size_t before = host.rfind('.', last - 1);
+  return before == std::string_view::npos ? host : host.substr(before + 1);
+}
+
+// Whether every link goes to one host of the page's own site: numbers of other sites' addresses never tell
+// which article is newer.
+bool OnOneSite(const std::vector<Link>& links, std::string_view address) {
+  const std::string host = HostOf(links.front().url);
+  for (const Link& link : links) {
+    if (HostOf(link.url) != host) return false;
+  }
+  const std::string page = HostOf(address);
+  return page.empty() || host.empty() || SiteOf(host) == SiteOf(page);
 }
 
 // Pieces of an element's start tag that can mark a place in the page: its id and class as written (cut
@@ -501,8 +533,9 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   for (const Link& link : links) hrefs.push_back(link.hrefText);
   const std::vector<AddressPart> parts = AddressShape(hrefs);
   if (parts.empty()) return std::nullopt;
-  const int idPart = ArticleIdPart(parts);
-  const int mode = idPart >= 0 ? kRisingId : (OldestFirst(model, links) ? kNewestAtBottom : kNewestOnTop);
+  const bool oldestFirst = OldestFirst(model, links);
+  const int idPart = OnOneSite(links, address) ? ArticleIdPart(parts, !oldestFirst) : -1;
+  const int mode = idPart >= 0 ? kRisingId : (oldestFirst ? kNewestAtBottom : kNewestOnTop);
 
   const std::vector<MarkerChoice> markers = MarkerChoices(model, whole, pinned);
   if (markers.empty()) return std::nullopt;

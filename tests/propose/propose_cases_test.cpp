@@ -67,8 +67,8 @@ std::vector<Case> Cases() {
                    "http://x.example/b/c/d/list.html", Urls("http://x.example/b/a/#.html", five), 8});
   cases.push_back({"root relative", Page("<ul class=\"list\">", 5, li("/news/#.html")), "https://x.example/b/list",
                    Urls("https://x.example/news/#.html", five), 8});
-  cases.push_back({"scheme relative", Page("<ul class=\"list\">", 5, li("//cdn.example.com/n/#.html")),
-                   "https://x.example/", Urls("https://cdn.example.com/n/#.html", five), 8});
+  cases.push_back({"scheme relative", Page("<ul class=\"list\">", 5, li("//cdn.x.example/n/#.html")),
+                   "https://x.example/", Urls("https://cdn.x.example/n/#.html", five), 8});
   cases.push_back({"ampersands", Page("<ul class=\"list\">", 5, li("viewthread.php?tid=#&amp;extra=page%3D1")),
                    "http://bbs.example/", Urls("http://bbs.example/viewthread.php?tid=#&extra=page%3D1", five), 8});
   cases.push_back({"unquoted upper case", Page("<TABLE>", 5, [](int i) {

@@ -346,6 +346,22 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
     for (const Element& el : model.elements) {
       if ((el.tag == "body" || el.tag == "html") && el.HasEndTag()) tryAfter(model.Bytes(el.endTagStart, el.endTagEnd));
     }
+    // Where the list's own markup goes on past its last row (a "latest" block repeating the newest articles),
+    // the first tag after that row, so that the region holds each article once.
+    const std::uint32_t lastRowEnd = model.elements[static_cast<std::size_t>(last.row)].End();
+    const std::size_t ends = afters.size();
+    for (std::size_t i = static_cast<std::size_t>(last.row) + 1;
+         i < model.elements.size() && afters.size() < ends + 2; ++i) {
+      const Element& el = model.elements[i];
+      if (el.start >= listEnd) break;
+      if (el.start < lastRowEnd || !el.HasStartTag()) continue;
+      for (std::string_view piece : MarkerPieces(model, el)) {
+        const Pos found = UsableMarker(piece) ? Find(page, piece, static_cast<Pos>(begin) + 1) : kNotFound;
+        if (found == kNotFound || static_cast<std::uint32_t>(found - 1) < lastEnd) continue;
+        if (std::find(afters.begin(), afters.end(), piece) == afters.end()) afters.emplace_back(piece);
+        break;
+      }
+    }
     for (const std::string& after : afters) choices.push_back({before, after});
   }
   return choices;

@@ -128,6 +128,22 @@ std::vector<Case> Cases() {
   };
   cases.push_back({"a latest column", site, Page("", eight, slugRow, latest(eight)),
                    Page("", With(21, eight), slugRow, latest(With(21, eight))), slug21});
+  // The same, inside the list's own markup, on a list judged by its ids.
+  const auto idRow = [](int i, int) {
+    return "<li><a href=\"/t/" + N(300 + i) + ".html\">" + Title(i) + "</a></li>";
+  };
+  const auto inList = [&](const std::vector<int>& ids) {
+    State s = Page("", ids, idRow);
+    std::string rows = "<li class=\"hd\">最新</li>";
+    for (int k = 0; k < 3; ++k) rows += idRow(ids[static_cast<std::size_t>(k)], k + 1);
+    s.page.insert(s.page.find("</ul>"), Utf8ToGbk(rows));
+    return s;
+  };
+  cases.push_back({"latest rows in the list",
+                   site,
+                   inList(eight),
+                   inList(With(21, eight)),
+                   {Title(21), site + "t/321.html"}});
   return cases;
 }
 

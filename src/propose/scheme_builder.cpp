@@ -514,6 +514,10 @@ std::vector<std::string> SharedAttributes(const PageModel& model, const std::vec
   return shared;
 }
 
+// Whether the text comes back byte for byte from the editor's fields, which show it decoded and read back
+// what they show: bytes no character decodes from come back as "?".
+bool SurvivesEditor(std::string_view gbk) { return Utf8ToGbk(GbkToUtf8(gbk)) == gbk; }
+
 // The row a new article would copy where the list grows (the top of a newest-first list, else the bottom),
 // with a higher id than any where the scheme compares ids. Nothing where no id fits in 32 bits.
 std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
@@ -572,7 +576,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
     }
     for (const std::vector<std::string>& fixed : attributeSets) {
       const std::optional<Expression> x = Compose(model, links, parts, idPart, from, fixed, address);
-      if (!x) continue;
+      if (!x || !SurvivesEditor(x->regular) || !SurvivesEditor(x->buquan)) continue;
       // Every region the markers may give holds the list itself: an expression with more hits there than the
       // list has articles fits none of them.
       const std::size_t hits = MatchAll(x->regular, listBytes, budget).size();
@@ -580,6 +584,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       if (hits > expected.size()) continue;
       std::optional<AddedRow> next;
       for (const MarkerChoice& marker : markers) {
+        if (!SurvivesEditor(marker.before) || !SurvivesEditor(marker.after)) continue;
         ProposedScheme scheme;
         scheme.before = marker.before;
         scheme.after = marker.after;

@@ -1,6 +1,6 @@
 // Proposing schemes against its floor: ProposeSchemes over a page beside the bare MatchAll of the expression
-// it proposes for that page. A 300 KB forum board (goal: 50 ms at most) and a 5 MiB single-page site written
-// on one line (goal: 1 s at most).
+// it proposes for that page. A 300 KB forum board (goal: 50 ms at most), and a 5 MiB and a 16 MiB single-page
+// site written on one line (goal: 2 s at most).
 
 #include <benchmark/benchmark.h>
 
@@ -64,9 +64,16 @@ std::string OneLineSite(std::size_t bytes) {
 }
 
 const std::string& Page(int which) {
-  static const std::string board = ForumBoard(300'000);
-  static const std::string site = OneLineSite(5u << 20);
-  return which == 0 ? board : site;
+  if (which == 0) {
+    static const std::string board = ForumBoard(300'000);
+    return board;
+  }
+  if (which == 1) {
+    static const std::string site = OneLineSite(5u << 20);
+    return site;
+  }
+  static const std::string large = OneLineSite(16u << 20);
+  return large;
 }
 
 const char* Address(int which) { return which == 0 ? "http://bbs.example.com/forum-2-1.html" : "https://feed.example.com/"; }
@@ -84,7 +91,7 @@ void BM_ProposeSchemes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
   state.SetLabel(std::to_string(page.size() / 1024) + " KiB");
 }
-BENCHMARK(BM_ProposeSchemes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProposeSchemes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The floor: the proposed expression alone over the whole page, as a pass runs it.
 void BM_BareMatchAll(benchmark::State& state) {

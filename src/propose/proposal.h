@@ -51,4 +51,14 @@ struct ProposedScheme {
 std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std::string_view page,
                                                MatchBudget* budget = nullptr);
 
+// The same first pass with what a later one is judged against: its region's start in the page and every hit
+// of the region (with hits.size() > articles.size() where the region shows an article more than once).
+struct FirstPassRun {
+  std::size_t regionStart = 0;
+  std::size_t regionSize = 0;
+  std::vector<Hit> hits;
+  std::vector<ProposedArticle> articles;
+};
+FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, MatchBudget* budget);
+
 }  // namespace qw::propose

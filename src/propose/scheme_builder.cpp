@@ -541,6 +541,30 @@ std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
   return CopyRow(model.page, e.start, e.End(), atTop, scheme.articles[k], newId);
 }
 
+// A stretch of the page, [from, to).
+struct Span {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+// Where the region a marker pair cuts from the page lies; an empty span where it cuts none.
+Span RegionSpan(std::string_view page, const MarkerChoice& marker) {
+  const std::string_view region = RegionView(page, marker.before, marker.after);
+  if (region.empty()) return {};
+  const std::size_t from = static_cast<std::size_t>(region.data() - page.data());
+  return {from, from + region.size()};
+}
+
+// How many of the hits, found in the page from byte base on, lie wholly within span.
+std::size_t HitsWithin(const std::vector<Hit>& hits, std::size_t base, Span span) {
+  std::size_t within = 0;
+  for (const Hit& hit : hits) {
+    const std::size_t at = base + hit.at;
+    within += at >= span.from && at + hit.groups.front().size() <= span.to ? 1 : 0;
+  }
+  return within;
+}
+
 }  // namespace
 
 std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole,
@@ -562,6 +586,18 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   const std::uint32_t listStart = model.elements[static_cast<std::size_t>(links.front().element)].start;
   const std::string_view listBytes =
       model.Bytes(listStart, model.elements[static_cast<std::size_t>(links.back().element)].End());
+  // One search per expression over every region the markers cut tells which of them hold the list's hits
+  // alone; only those are cut and searched as the pass does.
+  const Span list{listStart, listStart + listBytes.size()};
+  Span searched = list;
+  std::vector<Span> regions;
+  for (const MarkerChoice& marker : markers) {
+    regions.push_back(RegionSpan(model.page, marker));
+    if (regions.back().to == 0) continue;
+    searched = {std::min(searched.from, regions.back().from), std::max(searched.to, regions.back().to)};
+  }
+  const std::string_view searchedBytes =
+      model.Bytes(static_cast<std::uint32_t>(searched.from), static_cast<std::uint32_t>(searched.to));
   const std::vector<std::string> shared = SharedAttributes(model, links);
   std::vector<std::vector<std::string>> attributeSets{{}};
   for (std::size_t k = 1; k <= shared.size() && k <= 3; ++k) {
@@ -579,12 +615,15 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       if (!x || !SurvivesEditor(x->regular) || !SurvivesEditor(x->buquan)) continue;
       // Every region the markers may give holds the list itself: an expression with more hits there than the
       // list has articles fits none of them.
-      const std::size_t hits = MatchAll(x->regular, listBytes, budget).size();
+      const std::vector<Hit> found = MatchAll(x->regular, searchedBytes, budget);
       if (budget.spent) return std::nullopt;
-      if (hits > expected.size()) continue;
+      if (HitsWithin(found, searched.from, list) > expected.size()) continue;
       std::optional<AddedRow> next;
-      for (const MarkerChoice& marker : markers) {
+      for (std::size_t m = 0; m < markers.size(); ++m) {
+        const MarkerChoice& marker = markers[m];
         if (!SurvivesEditor(marker.before) || !SurvivesEditor(marker.after)) continue;
+        // A region showing an article twice, or missing one, fails the first pass or the later ones.
+        if (HitsWithin(found, searched.from, regions[m]) != expected.size()) continue;
         ProposedScheme scheme;
         scheme.before = marker.before;
         scheme.after = marker.after;
@@ -593,8 +632,9 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         scheme.tindex = std::to_string(x->titleGroup);
         scheme.type = mode;
         scheme.uindex = mode == kRisingId ? std::to_string(x->idGroup) : std::string();
-        scheme.articles = FirstPassArticles(scheme, model.page, &budget);
+        FirstPassRun first = RunFirstPass(scheme, model.page, &budget);
         if (budget.spent) return std::nullopt;
+        scheme.articles = std::move(first.articles);
         if (scheme.articles.size() != expected.size()) continue;
         bool same = true;
         for (std::size_t i = 0; i < expected.size() && same; ++i) {
@@ -606,8 +646,10 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         if (!next) next = NextRow(model, whole, links, scheme);
         if (!next) break;
         scheme.proof = *next;
-        if (ProvenOverLaterPasses(scheme, model.page, scheme.proof, budget)) return scheme;
-        if (budget.spent) return std::nullopt;
+        const LaterProof proof = ProveLaterPasses(scheme, model.page, scheme.proof, first, budget);
+        if (proof == LaterProof::kProven) return scheme;
+        if (proof == LaterProof::kExhausted) return std::nullopt;
+        if (proof == LaterProof::kRowFault) break;  // no region stores the row: the next expression may
       }
     }
   }

@@ -22,10 +22,17 @@ std::string AddedTitle();
 AddedRow CopyRow(std::string_view page, std::uint32_t rowStart, std::uint32_t rowEnd, bool atTop,
                  const ProposedArticle& copied, std::string_view newId);
 
-// Whether the scheme, whose first pass over page stores the scheme's articles (each of its region's hits
-// once), stores exactly the row's article from the page with the row on its second pass, and nothing on a
-// third over the same page. Every search is charged to budget; one that runs it out proves nothing.
-bool ProvenOverLaterPasses(const ProposedScheme& scheme, std::string_view page, const AddedRow& row,
-                           MatchBudget& budget);
+enum class LaterProof {
+  kProven,       // the second pass stores exactly the row's article, the third nothing
+  kRegionFault,  // the region, or the marker it leaves, fails them: other markers may not
+  kRowFault,     // the expression finds no such article in the row wherever the region lies
+  kExhausted,    // the budget ran out
+};
+
+// Whether the scheme, whose first pass over page is first (its articles the scheme's), stores exactly the
+// row's article from the page with the row on its second pass, and nothing on a third over the same page.
+// Every search, and every copy of the page, is charged to budget.
+LaterProof ProveLaterPasses(const ProposedScheme& scheme, std::string_view page, const AddedRow& row,
+                            const FirstPassRun& first, MatchBudget& budget);
 
 }  // namespace qw::propose

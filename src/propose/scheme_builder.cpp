@@ -350,11 +350,13 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
     // the first tag after that row, so that the region holds each article once.
     const std::uint32_t lastRowEnd = model.elements[static_cast<std::size_t>(last.row)].End();
     const std::size_t ends = afters.size();
+    int looked = 0;
     for (std::size_t i = static_cast<std::size_t>(last.row) + 1;
-         i < model.elements.size() && afters.size() < ends + 2; ++i) {
+         i < model.elements.size() && afters.size() < ends + 2 && looked < 20; ++i) {
       const Element& el = model.elements[i];
       if (el.start >= listEnd) break;
       if (el.start < lastRowEnd || !el.HasStartTag()) continue;
+      ++looked;
       for (std::string_view piece : MarkerPieces(model, el)) {
         const Pos found = UsableMarker(piece) ? Find(page, piece, static_cast<Pos>(begin) + 1) : kNotFound;
         if (found == kNotFound || static_cast<std::uint32_t>(found - 1) < lastEnd) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -523,7 +524,8 @@ bool SurvivesEditor(std::string_view gbk) { return Utf8ToGbk(GbkToUtf8(gbk)) == 
 // The row a new article would copy where the list grows (the top of a newest-first list, else the bottom),
 // with a higher id than any where the scheme compares ids. Nothing where no id fits in 32 bits.
 std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
-                                const std::vector<Link>& links, const ProposedScheme& scheme) {
+                                const std::vector<Link>& links, const ProposedScheme& scheme,
+                                bool sameTitle) {
   bool atTop = scheme.type != kNewestAtBottom;
   std::string newId;
   if (scheme.type == kRisingId) {
@@ -540,7 +542,7 @@ std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
   const auto sameRow = [&](const Link& l) { return l.row == links[k].row; };
   if (std::count_if(whole.links.begin(), whole.links.end(), sameRow) > 1) copied = links[k].element;
   const Element& e = model.elements[static_cast<std::size_t>(copied)];
-  return CopyRow(model.page, e.start, e.End(), atTop, scheme.articles[k], newId);
+  return CopyRow(model.page, e.start, e.End(), atTop, scheme.articles[k], newId, sameTitle);
 }
 
 // A stretch of the page, [from, to).
@@ -612,6 +614,9 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       expected.push_back({std::string(TitleOf(model, link, from)), link.url, {}});
       if (expected.back().title.empty()) return std::nullopt;
     }
+    std::set<std::string> titles;
+    for (const ProposedArticle& article : expected) titles.insert(article.title);
+    const bool titlesRepeat = titles.size() < expected.size();
     for (const std::vector<std::string>& fixed : attributeSets) {
       const std::optional<Expression> x = Compose(model, links, parts, idPart, from, fixed, address);
       if (!x || !SurvivesEditor(x->regular) || !SurvivesEditor(x->buquan)) continue;
@@ -645,10 +650,16 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         if (!same) continue;
         // Offered only when the passes after the first keep working: the next article stored once, old ones
         // never again.
-        if (!next) next = NextRow(model, whole, links, scheme);
+        if (!next) next = NextRow(model, whole, links, scheme, false);
         if (!next) break;
         scheme.proof = *next;
-        const LaterProof proof = ProveLaterPasses(scheme, model.page, scheme.proof, first, budget);
+        LaterProof proof = ProveLaterPasses(scheme, model.page, scheme.proof, first, budget);
+        // Where ids tell articles apart, or the list shows a title twice, the next article may be titled as
+        // the newest one (a daily thread): a marker that is a title would lose it, or store old ones again.
+        if (proof == LaterProof::kProven && (mode == kRisingId || titlesRepeat)) {
+          const std::optional<AddedRow> twin = NextRow(model, whole, links, scheme, true);
+          proof = twin ? ProveLaterPasses(scheme, model.page, *twin, first, budget) : LaterProof::kRowFault;
+        }
         if (proof == LaterProof::kProven) return scheme;
         if (proof == LaterProof::kExhausted) return std::nullopt;
         if (proof == LaterProof::kRowFault) break;  // no region stores the row: the next expression may

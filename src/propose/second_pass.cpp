@@ -125,15 +125,20 @@ bool HoldsRow(const PassRules& rules, const std::vector<Hit>& near, const AddedR
 std::string AddedTitle() { return QW_GBK("新到的一篇文章：第二轮核对"); }
 
 AddedRow CopyRow(std::string_view page, std::uint32_t rowStart, std::uint32_t rowEnd, bool atTop,
-                 const ProposedArticle& copied, std::string_view newId) {
+                 const ProposedArticle& copied, std::string_view newId, bool sameTitle) {
   AddedRow row;
   row.at = atTop ? rowStart : rowEnd;
+  // The title is set aside while the id changes: a title may write the id too ("第5篇").
   row.markup = ReplaceEvery(page.substr(rowStart, rowEnd - rowStart), copied.title, AddedTitle(), false);
   row.article = {AddedTitle(), copied.url, {}};
   if (!newId.empty()) {
     row.markup = ReplaceEvery(row.markup, copied.id, newId, true);
     row.article.url = ReplaceEvery(copied.url, copied.id, newId, true);
     row.article.id = std::string(newId);
+  }
+  if (sameTitle) {
+    row.markup = ReplaceEvery(row.markup, AddedTitle(), copied.title, false);
+    row.article.title = copied.title;
   }
   return row;
 }

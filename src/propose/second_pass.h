@@ -17,10 +17,11 @@ namespace qw::propose {
 std::string AddedTitle();
 
 // A copy of the row [rowStart, rowEnd) of page, to be put before the row (atTop) or after it. The copy
-// carries AddedTitle() wherever the row wrote the copied article's title, and where newId is given, newId
-// wherever the row wrote the copied article's id as a number of its own.
+// carries AddedTitle() wherever the row wrote the copied article's title (with sameTitle, that title again: a
+// daily thread named as yesterday's), and where newId is given, newId wherever the row wrote the copied
+// article's id as a number of its own.
 AddedRow CopyRow(std::string_view page, std::uint32_t rowStart, std::uint32_t rowEnd, bool atTop,
-                 const ProposedArticle& copied, std::string_view newId);
+                 const ProposedArticle& copied, std::string_view newId, bool sameTitle = false);
 
 enum class LaterProof {
   kProven,       // the second pass stores exactly the row's article, the third nothing

@@ -163,5 +163,43 @@ TEST(LaterPasses, BestCandidateStoresTheNextArticleOnce) {
   }
 }
 
+// A daily thread titled as the day before's: the next one is titled as the newest article. Judged by a title
+// marker, the pass cuts the region off at the new thread's own title and never stores it; with ids it is
+// stored as any other. Every candidate offered stores it exactly once.
+TEST(LaterPasses, NextArticleTitledAsTheNewest) {
+  const std::string site = "http://bbs.example/";
+  const auto title = [](int i) {
+    return i == 21 || i % 4 == 0 ? std::string("每日签到：今天你来了吗") : Title(i);
+  };
+  const std::vector<int> eight = Newest(20, 8);
+  const struct {
+    const char* name;
+    std::function<std::string(int, int)> row;
+    std::string added;  // the new thread's address
+    bool offered;       // a candidate must be offered
+  } cases[] = {
+      {"ids",
+       [&](int i, int) { return "<li><a href=\"/t/" + N(300 + i) + ".html\">" + title(i) + "</a></li>"; },
+       site + "t/321.html", true},
+      {"no ids",
+       [&](int i, int) { return "<li><a href=\"/p/" + Word(i) + ".html\">" + title(i) + "</a></li>"; },
+       site + "p/" + Word(21) + ".html", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const State before = Page("", eight, c.row);
+    const State after = Page("", With(21, eight), c.row);
+    const propose::Proposals p = propose::ProposeSchemes(before.page, site);
+    if (c.offered) ASSERT_FALSE(p.candidates.empty());
+    const std::vector<std::pair<std::string, std::string>> added{{Utf8ToGbk(title(21)), c.added}};
+    for (const propose::ProposedScheme& candidate : p.candidates) {
+      test::PagePasses passes;
+      const int id = passes.Add(candidate);
+      passes.Pass(id, before.page);
+      EXPECT_EQ(passes.Pass(id, after.page), added) << candidate.regular << " type " << candidate.type;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qw

@@ -55,9 +55,11 @@ std::string OneLineSite(std::size_t bytes) {
   const std::string end = "</main></div>";
   for (int id = 1000000; page.size() + state.size() + end.size() + 2000 < bytes; ++id) {
     const std::string t = std::to_string(id);
-    page += "<div class=card data-v-5f1a><a href=\"/item/" + t + "\" class=card-link data-v-5f1a><h3 data-v-5f1a>" + title +
-            "</h3><p data-v-5f1a>" + text + "</p></a><div class=meta data-v-5f1a><a href=\"/user/" + std::to_string(id % 700) +
-            "\" data-v-5f1a>u" + std::to_string(id % 700) + "</a><span data-v-5f1a>" + std::to_string(id % 999) + "</span></div></div>";
+    page += "<div class=card data-v-5f1a><a href=\"/item/" + t +
+            "\" class=card-link data-v-5f1a><h3 data-v-5f1a>" + title + t + "</h3><p data-v-5f1a>" + text +
+            "</p></a><div class=meta data-v-5f1a><a href=\"/user/" + std::to_string(id % 700) +
+            "\" data-v-5f1a>u" + std::to_string(id % 700) + "</a><span data-v-5f1a>" +
+            std::to_string(id % 999) + "</span></div></div>";
     state += "{\"id\":" + t + ",\"html\":\"<a href=\\\"/item/" + t + "\\\">x</a>\"},";
   }
   return page + end + state + "{}]};</script></body></html>";

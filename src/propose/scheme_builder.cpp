@@ -654,11 +654,13 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         if (!next) break;
         scheme.proof = *next;
         LaterProof proof = ProveLaterPasses(scheme, model.page, scheme.proof, first, budget);
-        // Where ids tell articles apart, or the list shows a title twice, the next article may be titled as
-        // the newest one (a daily thread): a marker that is a title would lose it, or store old ones again.
-        if (proof == LaterProof::kProven && (mode == kRisingId || titlesRepeat)) {
+        // Where the list shows a title twice (a daily thread), the next article may be titled as the newest
+        // one; a title marker would cut the list off at it. The row is the one just proven but for its title,
+        // so no other marker pair fares better.
+        if (proof == LaterProof::kProven && mode != kRisingId && titlesRepeat) {
           const std::optional<AddedRow> twin = NextRow(model, whole, links, scheme, true);
           proof = twin ? ProveLaterPasses(scheme, model.page, *twin, first, budget) : LaterProof::kRowFault;
+          if (proof == LaterProof::kRegionFault) proof = LaterProof::kRowFault;
         }
         if (proof == LaterProof::kProven) return scheme;
         if (proof == LaterProof::kExhausted) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/judge_hits.h"
 #include "extract/login_page.h"
 #include "extract/pipeline.h"
 #include "fetch/cookies.h"
@@ -18,15 +19,8 @@
 namespace qw {
 namespace {
 
-// The scheme values one pass works with, read from the cache once at its start.
-struct SchemeSnapshot {
-  std::string name, marker, urlTemplate, pattern, before, after;
-  int titleGroup = 0, idGroup = 0, otherGroup = 0, mode = kNewestOnTop;
-  std::int32_t lastId = 0;
-};
-
-SchemeSnapshot Snapshot(const SchemeRow& row) {
-  SchemeSnapshot s;
+PassRules Snapshot(const SchemeRow& row) {
+  PassRules s;
   s.name = row[kRuleName];
   s.marker = row[kRuleArttile];
   s.urlTemplate = row[kRuleBuquan];
@@ -80,10 +74,12 @@ class Pass {
     context_.log.AppendStatusLine(QW_GBK("\r\n任务") + idText_ + QW_GBK("已结束----") + Timestamp());
   }
 
-  void Collect(SchemeSnapshot s, std::string_view page) {
+  void Collect(PassRules s, std::string_view page) {
     const std::string wholeBefore = s.before;
     const std::string wholeAfter = s.after;
-    const bool narrowed = ApplyMarker(s, page);
+    const MarkerUse marker = ApplyMarker(s, page);
+    if (marker == MarkerUse::kMissing) context_.log.AppendStatusLine(QW_GBK("源码中末发现最后文章标记！"));
+    const bool narrowed = marker == MarkerUse::kApplied;
     const std::string region = CutRegion(page, s.before, s.after);
     if (region.empty()) {
       outcome_.regionEmpty = true;
@@ -103,28 +99,24 @@ class Pass {
 
     const std::vector<std::string> placeholders = TemplatePlaceholders(s.urlTemplate);
     std::int32_t highestId = s.lastId;
+    const std::vector<std::size_t> toStore = HitsToStore(s, hits, highestId);
     std::string lastUrl;
     bool allStored = true;
     const bool lookUpFirst = !context_.completed.IsComplete(id_);
-    // Walk backwards so that the oldest new article gets the smallest article id.
     // A stop ends the pass between two statements; the marker then stays, so the next run offers the rest
     // again.
-    for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
+    for (const std::size_t index : toStore) {
+      const Hit& hit = hits[index];
       if (Stopped()) return;
-      if (s.mode == kRisingId) {
-        const std::int32_t articleId = ToInteger(GroupText(*hit, s.idGroup));
-        if (articleId <= s.lastId) continue;
-        if (articleId > highestId) highestId = articleId;
-      }
-      lastUrl = ComposeArticleUrl(s.urlTemplate, placeholders, *hit);
-      if (lookUpFirst && AlreadyStored(GroupText(*hit, s.titleGroup), lastUrl)) continue;
+      lastUrl = ComposeArticleUrl(s.urlTemplate, placeholders, hit);
+      if (lookUpFirst && AlreadyStored(GroupText(hit, s.titleGroup), lastUrl)) continue;
       if (Stopped()) return;
       // Until the marker moves past it, this article would be offered again.
       context_.completed.MarkIncomplete(id_);
-      const std::string title = GroupText(*hit, s.titleGroup);
+      const std::string title = GroupText(hit, s.titleGroup);
       const ArticleVerdict verdict =
           context_.judgeArticle ? context_.judgeArticle(id_, title) : ArticleVerdict{};
-      if (Store(s, *hit, lastUrl, verdict.markStatement)) {
+      if (Store(s, hit, lastUrl, verdict.markStatement)) {
         StoredArticle article{title, lastUrl, verdict.alerts, verdict.keyword};
         // An article the keywords keep quiet about is stored all the same, but calls for no alert.
         if (context_.articleStored) {
@@ -146,10 +138,7 @@ class Pass {
                                     QW_GBK("有文章未能保存，保留上次的文章标记，下轮将重试！"));
       return;
     }
-    // With new articles at the bottom the marker becomes the next pass's start marker, so it must be the last
-    // article seen; everywhere else it is the first one on the page.
-    const Hit& markerHit = s.mode == kNewestAtBottom ? hits.back() : hits.front();
-    const std::string newMarker = GroupText(markerHit, s.titleGroup);
+    const std::string newMarker = MarkerAfter(s, hits);
     const std::string highestText = std::to_string(highestId);
     context_.cache.Set(id_, kRuleArttile, newMarker);
     context_.cache.Set(id_, kRuleLastid, highestText);
@@ -173,18 +162,7 @@ class Pass {
     return ToInteger(found.Cell(0, 0)) > 0;
   }
 
-  // Narrows the capture region to what lies beyond the last article seen; true when it did.
-  bool ApplyMarker(SchemeSnapshot& s, std::string_view page) {
-    if (s.mode == kRisingId) return false;
-    if (!s.marker.empty() && Find(page, s.marker, 1) != kNotFound) {
-      (s.mode == kNewestAtBottom ? s.before : s.after) = s.marker;
-      return true;
-    }
-    context_.log.AppendStatusLine(QW_GBK("源码中末发现最后文章标记！"));
-    return false;
-  }
-
-  bool Store(const SchemeSnapshot& s, const Hit& hit, const std::string& url, const std::string& mark) {
+  bool Store(const PassRules& s, const Hit& hit, const std::string& url, const std::string& mark) {
     std::string statement = "insert into info(planname,planid,title,url,other,addtime,issoucang) values('" +
                             SqlQuoted(s.name) + "'," + idText_ + ",'" +
                             SqlQuoted(GroupText(hit, s.titleGroup)) + "','" + SqlQuoted(url) + "','" +

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/judge_hits.h"
 #include "fetch/http_fetcher.h"
 #include "storage/scheme_cache.h"
 #include "storage/scheme_options.h"
@@ -21,11 +22,6 @@ namespace qw {
 class RenderSession;
 class SqlRunner;
 class StatusLog;
-
-// Judging modes (rule column type).
-inline constexpr int kNewestOnTop = 0;
-inline constexpr int kNewestAtBottom = 2;
-inline constexpr int kRisingId = 8;
 
 // The schemes whose marker stands after everything stored for them. It does not after a pass that ended
 // before it had stored all it offered (an insert failed, or a stop came between the inserts and the marker

@@ -62,8 +62,9 @@ std::optional<boost::regex> Compile(std::string_view pattern, std::string* error
   return CompileGbkRegex(pattern, error);
 }
 
-Hit MakeHit(const Results& m) {
+Hit MakeHit(const Results& m, Iter begin) {
   Hit hit;
+  hit.at = static_cast<std::size_t>(m[0].first - begin);
   hit.groups.reserve(m.size());
   for (std::size_t i = 0; i < m.size(); ++i) {
     const auto& group = m[static_cast<int>(i)];
@@ -135,7 +136,7 @@ std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, st
       flags |= boost::match_prev_avail;
       continue;
     }
-    hits.push_back(MakeHit(m));
+    hits.push_back(MakeHit(m, begin));
     if (m[0].first == m[0].second) break;  // a zero-length hit ends the search
     from = m[0].second;
     flags |= boost::match_prev_avail;

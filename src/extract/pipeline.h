@@ -15,6 +15,7 @@ namespace qw {
 // that took no part in the match holds the empty text.
 struct Hit {
   std::vector<std::string> groups;
+  std::size_t at = 0;  // where the whole match begins in the searched text
 };
 
 // The text with every "\r\n" pair removed whose CR begins a character (as GBK text is read character by

@@ -234,21 +234,38 @@ std::string DecodeAmpersands(std::string_view text) {
   return out;
 }
 
-int ArticleIdPart(const std::vector<AddressPart>& parts) {
+int ArticleIdPart(const std::vector<AddressPart>& parts, bool newestFirst) {
   int best = -1;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     if (parts[k].kind != AddressPart::kNumber || parts[k].date) continue;
-    std::set<std::string> seen;
+    std::vector<std::int64_t> ids;
     bool ok = true;
     for (const std::string& v : parts[k].values) {
       const std::int32_t id = ToInteger(v);
       // Read as monitoring reads it: past the 32-bit limit every id would read the same.
-      if (id <= 0 || id == INT32_MAX || v.size() > 10 || !seen.insert(v).second) {
+      if (id <= 0 || id >= kHighestArticleId || v.size() > 10) {
         ok = false;
         break;
       }
+      ids.push_back(id);
     }
-    if (ok) best = static_cast<int>(k);  // the last one: paths name the board first, the article last
+    if (!ok) continue;
+    int falls = 0;
+    int rises = 0;
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+      falls += ids[i] < ids[i - 1] ? 1 : 0;
+      rises += ids[i] > ids[i - 1] ? 1 : 0;
+    }
+    if (newestFirst ? rises > falls : falls > rises) continue;
+    std::vector<std::int64_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
+    // Positions: 1, 2, 3 ... (or from 0) down the list.
+    if (sorted == ids && sorted.front() <= 1 &&
+        sorted.back() - sorted.front() + 1 == static_cast<std::int64_t>(sorted.size())) {
+      continue;
+    }
+    best = static_cast<int>(k);  // the last one: paths name the board first, the article last
   }
   return best;
 }

@@ -3,6 +3,7 @@
 // parts that differ from one article to the next. The differing parts become the expression's groups and the
 // template's "[n]" keys; the shared ones are written out.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,13 @@ std::vector<AddressPart> AddressShape(const std::vector<std::string_view>& addre
 // ("&#038;", "&#x3D;") as that character, as a browser reads it.
 std::string DecodeAmpersands(std::string_view text);
 
-// The index of the varying number that names each article, if there is one: distinct in every address and
-// read as a positive 32-bit number. -1 when none does.
-int ArticleIdPart(const std::vector<AddressPart>& parts);
+// Ids from here on are too near the 32-bit limit that monitoring reads them within.
+inline constexpr std::int64_t kHighestArticleId = 2'000'000'000;
+
+// The index of the varying number that names each article, if there is one: distinct in every address, read
+// as a positive number below kHighestArticleId, not the rows' positions (1, 2, 3 ... or from 0, down the
+// list), and falling down a newest-first list (rising down an oldest-first one) more often than not. -1 when
+// none does.
+int ArticleIdPart(const std::vector<AddressPart>& parts, bool newestFirst);
 
 }  // namespace qw::propose

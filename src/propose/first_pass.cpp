@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -8,20 +9,23 @@
 
 namespace qw::propose {
 
-std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std::string_view page,
-                                               MatchBudget* budget) {
-  std::vector<ProposedArticle> articles;
+FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, MatchBudget* budget) {
+  FirstPassRun run;
   // A new scheme has no last-article marker, so the markers stand as they are.
-  const std::string region = CutRegion(page, scheme.before, scheme.after);
-  if (region.empty()) return articles;
-  const std::vector<Hit> hits =
-      budget != nullptr ? MatchAll(scheme.regular, region, *budget) : MatchAll(scheme.regular, region);
-  if (budget != nullptr && budget->spent) return articles;
+  const std::string_view region = RegionView(page, scheme.before, scheme.after);
+  if (region.empty()) return run;
+  run.regionStart = static_cast<std::size_t>(region.data() - page.data());
+  run.regionSize = region.size();
+  run.hits = budget != nullptr ? MatchAll(scheme.regular, region, *budget) : MatchAll(scheme.regular, region);
+  if (budget != nullptr && budget->spent) {
+    run.hits.clear();
+    return run;
+  }
   const std::vector<std::string> placeholders = TemplatePlaceholders(scheme.buquan);
   const int titleGroup = ToInteger(scheme.tindex);
   const int idGroup = ToInteger(scheme.uindex);
   std::set<std::pair<std::string, std::string>> stored;
-  for (const Hit& hit : hits) {
+  for (const Hit& hit : run.hits) {
     ProposedArticle article;
     if (scheme.type == kRisingId) {
       article.id = GroupText(hit, idGroup);
@@ -31,9 +35,22 @@ std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std
     article.url = ComposeArticleUrl(scheme.buquan, placeholders, hit);
     // The first pass looks each article up before storing it.
     if (!stored.emplace(article.title, article.url).second) continue;
-    articles.push_back(std::move(article));
+    run.articles.push_back(std::move(article));
   }
-  return articles;
+  return run;
+}
+
+std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std::string_view page,
+                                               MatchBudget* budget) {
+  return RunFirstPass(scheme, page, budget).articles;
+}
+
+std::string WithRow(std::string_view page, const AddedRow& row) {
+  const std::size_t at = std::min(row.at, page.size());
+  std::string grown;
+  grown.reserve(page.size() + row.markup.size());
+  grown.append(page.substr(0, at)).append(row.markup).append(page.substr(at));
+  return grown;
 }
 
 }  // namespace qw::propose

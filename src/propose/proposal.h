@@ -19,6 +19,17 @@ struct ProposedArticle {
   bool operator==(const ProposedArticle&) const = default;
 };
 
+// One more article on the page, as a list grows: the row's markup put in at byte `at`, and the article a pass
+// stores from it.
+struct AddedRow {
+  std::size_t at = 0;
+  std::string markup;
+  ProposedArticle article;
+};
+
+// The page with the row put in.
+std::string WithRow(std::string_view page, const AddedRow& row);
+
 struct ProposedScheme {
   std::string before;
   std::string after;
@@ -35,6 +46,8 @@ struct ProposedScheme {
   std::string address;
   // The text it was proposed from where that is not the page's own (an announced feed's), GBK.
   std::string page;
+  // The row its later passes were proven on: the second stores exactly its article, the third nothing.
+  AddedRow proof;
 };
 
 // What the first monitoring pass of the scheme would store from this page, in page order: the region cut,
@@ -43,5 +56,15 @@ struct ProposedScheme {
 // With a budget, the matching is charged to it; a search that runs it out gives no articles.
 std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std::string_view page,
                                                MatchBudget* budget = nullptr);
+
+// The same first pass with what a later one is judged against: its region's start in the page and every hit
+// of the region (with hits.size() > articles.size() where the region shows an article more than once).
+struct FirstPassRun {
+  std::size_t regionStart = 0;
+  std::size_t regionSize = 0;
+  std::vector<Hit> hits;
+  std::vector<ProposedArticle> articles;
+};
+FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, MatchBudget* budget);
 
 }  // namespace qw::propose

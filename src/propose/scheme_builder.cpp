@@ -1,7 +1,9 @@
 #include "propose/scheme_builder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "fetch/redirect.h"
 #include "propose/address_pattern.h"
 #include "propose/regex_text.h"
+#include "propose/second_pass.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -60,7 +63,8 @@ bool Truncated(std::string_view text) {
 // The title sources that fit every link, best first.
 std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Link>& links) {
   const bool allPlain = std::all_of(links.begin(), links.end(), [](const Link& l) { return l.plain; });
-  const bool allText = std::all_of(links.begin(), links.end(), [](const Link& l) { return l.firstText >= 0; });
+  const bool allText =
+      std::all_of(links.begin(), links.end(), [](const Link& l) { return l.firstText >= 0; });
   const bool firstIsTitle =
       std::all_of(links.begin(), links.end(), [](const Link& l) { return l.firstText == l.titleText; });
   const bool sameTagCount = std::all_of(links.begin(), links.end(), [&](const Link& l) {
@@ -90,10 +94,12 @@ std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Li
 
 // Words in a row that mark it as pinned above the list: in the row's own tag, or on an icon or label in it.
 bool LooksPinned(const PageModel& model, const Element& row) {
-  static const std::vector<std::string> kRowWords = {
-      "stick", "sticky", "pin", "pinned", "announce", "announcement", "notice", "zhiding", "istop", "totop"};
-  static const std::vector<std::string> kInnerWords = {"stick", "sticky", "pin", "pinned", "zhiding", "istop",
-                                                       "announce", "announcement"};
+  // "top" alone is no such word: lists call their newest article, or a heading row, so.
+  static const std::vector<std::string> kRowWords = {"stick",    "sticky",       "pin",    "pinned",
+                                                     "announce", "announcement", "notice", "zhiding",
+                                                     "ding",     "istop",        "digest", "totop"};
+  static const std::vector<std::string> kInnerWords = {
+      "stick", "sticky", "pin", "pinned", "zhiding", "ding", "istop", "announce", "announcement"};
   const auto hasWord = [](std::string_view value, const std::vector<std::string>& words) {
     std::string word;
     for (std::size_t i = 0; i <= value.size(); ++i) {
@@ -108,7 +114,10 @@ bool LooksPinned(const PageModel& model, const Element& row) {
     return false;
   };
   const std::string_view source = model.Bytes(row.start, row.End());
-  if (source.find(QW_GBK("置顶")) != std::string_view::npos) return true;
+  for (const std::string_view label :
+       {QW_GBK("置顶"), QW_GBK("[公告]"), QW_GBK("【公告】"), QW_GBK("精华")}) {
+    if (source.find(label) != std::string_view::npos) return true;
+  }
   if (hasWord(model.StartTag(row), kRowWords)) return true;
   // A pin icon hidden in the row marks nothing: some engines put one in every row and show it on the pinned.
   static const std::vector<std::string> kHiddenWords = {"hide", "hidden"};
@@ -146,7 +155,8 @@ std::size_t PinnedRows(const PageModel& model, const LinkGroup& group) {
   const std::vector<Link>& links = group.links;
   const std::size_t n = links.size();
   std::size_t pinned = 0;
-  while (pinned < n && LooksPinned(model, model.elements[static_cast<std::size_t>(links[pinned].row)])) ++pinned;
+  while (pinned < n && LooksPinned(model, model.elements[static_cast<std::size_t>(links[pinned].row)]))
+    ++pinned;
   if (pinned > 0 && pinned + 3 <= n) return pinned;
   // A separator among the container's children, with rows on both sides and fewer above it.
   const Element& container = model.elements[static_cast<std::size_t>(group.container)];
@@ -168,8 +178,8 @@ std::size_t PinnedRows(const PageModel& model, const LinkGroup& group) {
 // Dates next to the links, to tell a list that shows its newest at the bottom.
 bool OldestFirst(const PageModel& model, const std::vector<Link>& links) {
   // 2024-05-12, 2024/5/12, 2024.05.12 or 2024年5月12日, perhaps with a time after it.
-  static const boost::regex kDate("(?:19|20)\\d\\d(?:[-/.]|" + Utf8ToGbk("年") + ")(\\d{1,2})(?:[-/.]|" + Utf8ToGbk("月") +
-                                      ")(\\d{1,2})(?:\\D{0,8}?(\\d{1,2}):(\\d\\d))?",
+  static const boost::regex kDate("(?:19|20)\\d\\d(?:[-/.]|" + Utf8ToGbk("年") + ")(\\d{1,2})(?:[-/.]|" +
+                                      Utf8ToGbk("月") + ")(\\d{1,2})(?:\\D{0,8}?(\\d{1,2}):(\\d\\d))?",
                                   boost::regex::perl);
   std::vector<std::string> stamps;
   for (const Link& link : links) {
@@ -178,11 +188,39 @@ bool OldestFirst(const PageModel& model, const std::vector<Link>& links) {
     boost::match_results<std::string_view::const_iterator> m;
     if (!boost::regex_search(source.begin(), source.end(), m, kDate)) return false;
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%s%02d%02d%02d%02d", m.str(0).substr(0, 4).c_str(), std::stoi(m.str(1)),
-                  std::stoi(m.str(2)), m[3].matched ? std::stoi(m.str(3)) : 0, m[4].matched ? std::stoi(m.str(4)) : 0);
+    std::snprintf(stamp, sizeof stamp, "%s%02d%02d%02d%02d", m.str(0).substr(0, 4).c_str(),
+                  std::stoi(m.str(1)), std::stoi(m.str(2)), m[3].matched ? std::stoi(m.str(3)) : 0,
+                  m[4].matched ? std::stoi(m.str(4)) : 0);
     stamps.emplace_back(stamp);
   }
   return std::is_sorted(stamps.begin(), stamps.end()) && stamps.front() != stamps.back();
+}
+
+// The host of an address, in lower case; "" for one without.
+std::string HostOf(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  const std::string_view rest = url.substr(scheme + 3);
+  return Lower(rest.substr(0, rest.find_first_of("/:?#")));
+}
+
+// The host's last two labels: news.example.com and www.example.com are one site.
+std::string_view SiteOf(std::string_view host) {
+  const std::size_t last = host.rfind('.');
+  if (last == std::string_view::npos || last == 0) return host;
+  const std::size_t before = host.rfind('.', last - 1);
+  return before == std::string_view::npos ? host : host.substr(before + 1);
+}
+
+// Whether every link goes to one host of the page's own site: numbers of other sites' addresses never tell
+// which article is newer.
+bool OnOneSite(const std::vector<Link>& links, std::string_view address) {
+  const std::string host = HostOf(links.front().url);
+  for (const Link& link : links) {
+    if (HostOf(link.url) != host) return false;
+  }
+  const std::string page = HostOf(address);
+  return page.empty() || host.empty() || SiteOf(host) == SiteOf(page);
 }
 
 // Pieces of an element's start tag that can mark a place in the page: its id and class as written (cut
@@ -263,7 +301,8 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
     }
   }
   for (std::int32_t e = group.container; e >= 0; e = model.elements[static_cast<std::size_t>(e)].parent) {
-    for (std::string_view piece : MarkerPieces(model, model.elements[static_cast<std::size_t>(e)])) tryBefore(piece);
+    for (std::string_view piece : MarkerPieces(model, model.elements[static_cast<std::size_t>(e)]))
+      tryBefore(piece);
   }
   for (std::string_view piece : MarkerPieces(model, model.elements[static_cast<std::size_t>(first.row)])) {
     tryBefore(piece);
@@ -326,7 +365,26 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       for (std::string_view piece : MarkerPieces(model, el)) tryAfter(piece);
     }
     for (const Element& el : model.elements) {
-      if ((el.tag == "body" || el.tag == "html") && el.HasEndTag()) tryAfter(model.Bytes(el.endTagStart, el.endTagEnd));
+      if ((el.tag == "body" || el.tag == "html") && el.HasEndTag())
+        tryAfter(model.Bytes(el.endTagStart, el.endTagEnd));
+    }
+    // Where the list's own markup goes on past its last row (a "latest" block repeating the newest articles),
+    // the first tag after that row, so that the region holds each article once.
+    const std::uint32_t lastRowEnd = model.elements[static_cast<std::size_t>(last.row)].End();
+    const std::size_t ends = afters.size();
+    int looked = 0;
+    for (std::size_t i = static_cast<std::size_t>(last.row) + 1;
+         i < model.elements.size() && afters.size() < ends + 2 && looked < 20; ++i) {
+      const Element& el = model.elements[i];
+      if (el.start >= listEnd) break;
+      if (el.start < lastRowEnd || !el.HasStartTag()) continue;
+      ++looked;
+      for (std::string_view piece : MarkerPieces(model, el)) {
+        const Pos found = UsableMarker(piece) ? Find(page, piece, static_cast<Pos>(begin) + 1) : kNotFound;
+        if (found == kNotFound || static_cast<std::uint32_t>(found - 1) < lastEnd) continue;
+        if (std::find(afters.begin(), afters.end(), piece) == afters.end()) afters.emplace_back(piece);
+        break;
+      }
     }
     for (const std::string& after : afters) choices.push_back({before, after});
   }
@@ -341,8 +399,8 @@ std::string WordClass(const AddressPart& part, char quote, bool mixed) {
   bool plain = true;
   for (const std::string& v : part.values) {
     for (char c : v) {
-      const bool word = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-                        c == '-' || c == '.' || c == '%' || c == '~';
+      const bool word = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        c == '_' || c == '-' || c == '.' || c == '%' || c == '~';
       if (c == '/') {
         slash = true;
       } else if (!word) {
@@ -514,6 +572,58 @@ std::string_view LeadingTag(const PageModel& model, const std::vector<Link>& lin
   return lead;
 }
 
+// Whether the text comes back byte for byte from the editor's fields, which show it decoded and read back
+// what they show: bytes no character decodes from come back as "?".
+bool SurvivesEditor(std::string_view gbk) { return Utf8ToGbk(GbkToUtf8(gbk)) == gbk; }
+
+// The row a new article would copy where the list grows (the top of a newest-first list, else the bottom),
+// with a higher id than any where the scheme compares ids. Nothing where no id fits in 32 bits.
+std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
+                                const std::vector<Link>& links, const ProposedScheme& scheme,
+                                bool sameTitle) {
+  bool atTop = scheme.type != kNewestAtBottom;
+  std::string newId;
+  if (scheme.type == kRisingId) {
+    std::int64_t highest = 0;
+    for (const ProposedArticle& a : scheme.articles)
+      highest = std::max<std::int64_t>(highest, ToInteger(a.id));
+    if (highest + 1 >= INT32_MAX) return std::nullopt;
+    newId = std::to_string(highest + 1);
+    atTop = ToInteger(scheme.articles.front().id) >= ToInteger(scheme.articles.back().id);
+  }
+  const std::size_t k = atTop ? 0 : links.size() - 1;
+  // The row, or the link alone where the row holds more of the list.
+  std::int32_t copied = links[k].row;
+  const auto sameRow = [&](const Link& l) { return l.row == links[k].row; };
+  if (std::count_if(whole.links.begin(), whole.links.end(), sameRow) > 1) copied = links[k].element;
+  const Element& e = model.elements[static_cast<std::size_t>(copied)];
+  return CopyRow(model.page, e.start, e.End(), atTop, scheme.articles[k], newId, sameTitle);
+}
+
+// A stretch of the page, [from, to).
+struct Span {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+// Where the region a marker pair cuts from the page lies; an empty span where it cuts none.
+Span RegionSpan(std::string_view page, const MarkerChoice& marker) {
+  const std::string_view region = RegionView(page, marker.before, marker.after);
+  if (region.empty()) return {};
+  const std::size_t from = static_cast<std::size_t>(region.data() - page.data());
+  return {from, from + region.size()};
+}
+
+// How many of the hits, found in the page from byte base on, lie wholly within span.
+std::size_t HitsWithin(const std::vector<Hit>& hits, std::size_t base, Span span) {
+  std::size_t within = 0;
+  for (const Hit& hit : hits) {
+    const std::size_t at = base + hit.at;
+    within += at >= span.from && at + hit.groups.front().size() <= span.to ? 1 : 0;
+  }
+  return within;
+}
+
 }  // namespace
 
 std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole,
@@ -526,14 +636,27 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   for (const Link& link : links) hrefs.push_back(link.hrefText);
   const std::vector<AddressPart> parts = AddressShape(hrefs);
   if (parts.empty()) return std::nullopt;
-  const int idPart = ArticleIdPart(parts);
-  const int mode = idPart >= 0 ? kRisingId : (OldestFirst(model, links) ? kNewestAtBottom : kNewestOnTop);
+  const bool oldestFirst = OldestFirst(model, links);
+  const int idPart = OnOneSite(links, address) ? ArticleIdPart(parts, !oldestFirst) : -1;
+  const int mode = idPart >= 0 ? kRisingId : (oldestFirst ? kNewestAtBottom : kNewestOnTop);
 
   const std::vector<MarkerChoice> markers = MarkerChoices(model, whole, pinned);
   if (markers.empty()) return std::nullopt;
   const std::uint32_t listStart = model.elements[static_cast<std::size_t>(links.front().element)].start;
   const std::string_view listBytes =
       model.Bytes(listStart, model.elements[static_cast<std::size_t>(links.back().element)].End());
+  // One search per expression over every region the markers cut tells which of them hold the list's hits
+  // alone; only those are cut and searched as the pass does.
+  const Span list{listStart, listStart + listBytes.size()};
+  Span searched = list;
+  std::vector<Span> regions;
+  for (const MarkerChoice& marker : markers) {
+    regions.push_back(RegionSpan(model.page, marker));
+    if (regions.back().to == 0) continue;
+    searched = {std::min(searched.from, regions.back().from), std::max(searched.to, regions.back().to)};
+  }
+  const std::string_view searchedBytes =
+      model.Bytes(static_cast<std::uint32_t>(searched.from), static_cast<std::uint32_t>(searched.to));
   const std::vector<std::string> shared = SharedAttributes(model, links);
   std::vector<std::vector<std::string>> attributeSets{{}};
   for (std::size_t k = 1; k <= shared.size() && k <= 3; ++k) {
@@ -546,19 +669,27 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       expected.push_back({std::string(TitleOf(model, link, from)), link.url, {}});
       if (expected.back().title.empty()) return std::nullopt;
     }
+    std::set<std::string> titles;
+    for (const ProposedArticle& article : expected) titles.insert(article.title);
+    const bool titlesRepeat = titles.size() < expected.size();
     for (std::size_t set = 0; set < 2 * attributeSets.size(); ++set) {
       const std::vector<std::string>& fixed = attributeSets[set % attributeSets.size()];
       const std::string_view lead =
           set < attributeSets.size() ? std::string_view() : LeadingTag(model, links);
       if (set >= attributeSets.size() && lead.empty()) break;
       const std::optional<Expression> x = Compose(model, links, parts, idPart, from, fixed, lead, address);
-      if (!x) continue;
+      if (!x || !SurvivesEditor(x->regular) || !SurvivesEditor(x->buquan)) continue;
       // Every region the markers may give holds the list itself: an expression with more hits there than the
       // list has articles fits none of them.
-      const std::size_t hits = MatchAll(x->regular, listBytes, budget).size();
+      const std::vector<Hit> found = MatchAll(x->regular, searchedBytes, budget);
       if (budget.spent) return std::nullopt;
-      if (hits > expected.size()) continue;
-      for (const MarkerChoice& marker : markers) {
+      if (HitsWithin(found, searched.from, list) > expected.size()) continue;
+      std::optional<AddedRow> next;
+      for (std::size_t m = 0; m < markers.size(); ++m) {
+        const MarkerChoice& marker = markers[m];
+        if (!SurvivesEditor(marker.before) || !SurvivesEditor(marker.after)) continue;
+        // A region showing an article twice, or missing one, fails the first pass or the later ones.
+        if (HitsWithin(found, searched.from, regions[m]) != expected.size()) continue;
         ProposedScheme scheme;
         scheme.before = marker.before;
         scheme.after = marker.after;
@@ -567,14 +698,32 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         scheme.tindex = std::to_string(x->titleGroup);
         scheme.type = mode;
         scheme.uindex = mode == kRisingId ? std::to_string(x->idGroup) : std::string();
-        scheme.articles = FirstPassArticles(scheme, model.page, &budget);
+        FirstPassRun first = RunFirstPass(scheme, model.page, &budget);
         if (budget.spent) return std::nullopt;
+        scheme.articles = std::move(first.articles);
         if (scheme.articles.size() != expected.size()) continue;
         bool same = true;
         for (std::size_t i = 0; i < expected.size() && same; ++i) {
           same = scheme.articles[i].title == expected[i].title && scheme.articles[i].url == expected[i].url;
         }
-        if (same) return scheme;
+        if (!same) continue;
+        // Offered only when the passes after the first keep working: the next article stored once, old ones
+        // never again.
+        if (!next) next = NextRow(model, whole, links, scheme, false);
+        if (!next) break;
+        scheme.proof = *next;
+        LaterProof proof = ProveLaterPasses(scheme, model.page, scheme.proof, first, budget);
+        // Where the list shows a title twice (a daily thread), the next article may be titled as the newest
+        // one; a title marker would cut the list off at it. The row is the one just proven but for its title,
+        // so no other marker pair fares better.
+        if (proof == LaterProof::kProven && mode != kRisingId && titlesRepeat) {
+          const std::optional<AddedRow> twin = NextRow(model, whole, links, scheme, true);
+          proof = twin ? ProveLaterPasses(scheme, model.page, *twin, first, budget) : LaterProof::kRowFault;
+          if (proof == LaterProof::kRegionFault) proof = LaterProof::kRowFault;
+        }
+        if (proof == LaterProof::kProven) return scheme;
+        if (proof == LaterProof::kExhausted) return std::nullopt;
+        if (proof == LaterProof::kRowFault) break;  // no region stores the row: the next expression may
       }
     }
   }

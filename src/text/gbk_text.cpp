@@ -216,7 +216,7 @@ std::string_view ExpandQuoteToken(std::string_view marker, std::string& storage)
 
 }  // namespace
 
-std::string CutRegion(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
+std::string_view RegionView(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
   std::string startStorage;
   std::string endStorage;
   const std::string_view start = ExpandQuoteToken(startMarker, startStorage);
@@ -227,8 +227,11 @@ std::string CutRegion(std::string_view text, std::string_view startMarker, std::
   const Pos regionStart = s + static_cast<Pos>(start.size());
   const Pos e = Find(text, end, regionStart);
   if (e == kNotFound) return {};
-  return std::string(
-      text.substr(static_cast<std::size_t>(regionStart - 1), static_cast<std::size_t>(e - regionStart)));
+  return text.substr(static_cast<std::size_t>(regionStart - 1), static_cast<std::size_t>(e - regionStart));
+}
+
+std::string CutRegion(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
+  return std::string(RegionView(text, startMarker, endMarker));
 }
 
 namespace {

@@ -71,6 +71,8 @@ bool Equal(std::string_view a, std::string_view b);
 // either is missing. The token "#引号" in a marker stands for a double quote. An empty startMarker starts at
 // the first byte; an empty endMarker always gives the empty text.
 std::string CutRegion(std::string_view text, std::string_view startMarker, std::string_view endMarker);
+// The same region as a view into text (empty, and not necessarily into text, where CutRegion gives "").
+std::string_view RegionView(std::string_view text, std::string_view startMarker, std::string_view endMarker);
 
 // Full-width digits, signs and spaces narrowed to ASCII, then read as atoi does; saturates at the 32-bit
 // limits.

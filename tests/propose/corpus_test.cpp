@@ -5,71 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "extract/collect_scheme.h"
-#include "extract/pipeline.h"
-#include "fetch/http_fetcher.h"
-#include "log/status_log.h"
+#include "propose/corpus.h"
 #include "propose/propose.h"
-#include "storage/database.h"
-#include "storage/scheme_cache.h"
-#include "storage/sql_runner.h"
-#include "support/starter_schema.h"
-#include "support/temp_dir.h"
 #include "text/encoding.h"
 
 namespace qw {
 namespace {
-
-struct CorpusPage {
-  std::string name;
-  std::string page;  // GBK, flattened, as the pass sees it
-  std::string address;
-  std::vector<std::pair<std::string, std::string>> wanted;  // title and address, UTF-8, in page order
-};
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-std::vector<CorpusPage> Corpus(const std::string& set) {
-  std::vector<CorpusPage> pages;
-  const std::filesystem::path folder = std::filesystem::path(QW_TEST_DATA_DIR) / "propose" / set;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".expect") continue;
-    CorpusPage p;
-    p.name = entry.path().stem().string();
-    std::istringstream expect(ReadFile(entry.path()));
-    std::string line;
-    std::string encoding;
-    while (std::getline(expect, line)) {
-      if (line.starts_with("address ")) {
-        p.address = line.substr(8);
-      } else if (line.starts_with("encoding ")) {
-        encoding = line.substr(9);
-      } else if (const std::size_t tab = line.find('\t'); tab != std::string::npos) {
-        p.wanted.emplace_back(line.substr(tab + 1), line.substr(0, tab));
-      }
-    }
-    std::filesystem::path html = entry.path();
-    html.replace_extension(".html");
-    p.page = FlattenLines(DecodePageText(ReadFile(html), encoding == "gbk" ? "1" : "0"));
-    pages.push_back(std::move(p));
-  }
-  std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-  return pages;
-}
 
 // How well the addresses got match the addresses wanted.
 double F1(const std::set<std::string>& got, const std::set<std::string>& wanted) {
@@ -80,50 +26,6 @@ double F1(const std::set<std::string>& got, const std::set<std::string>& wanted)
   const double recall = static_cast<double>(both) / static_cast<double>(wanted.size());
   return 2 * precision * recall / (precision + recall);
 }
-
-// A first monitoring pass over pages already fetched: the pass's own judging and storing, over a database.
-class FirstPass {
- public:
-  FirstPass() {
-    EXPECT_EQ(OpenDatabase(db_, dir_ / "mavo.sdb", true), OpenResult::Opened);
-    EXPECT_TRUE(Execute(db_, test::StarterSchema()));
-    context_.pauseAfterStore = [] {};
-  }
-
-  // What the pass stores for the scheme from the page, each scheme under an id of its own.
-  std::set<std::pair<std::string, std::string>> Stored(const propose::ProposedScheme& s, const std::string& page) {
-    const int id = ++lastId_;
-    SchemeRow row;
-    row[kRuleId] = std::to_string(id);
-    row[kRuleName] = "corpus";
-    row[kRuleBefore] = s.before;
-    row[kRuleAfter] = s.after;
-    row[kRuleRegular] = s.regular;
-    row[kRuleTindex] = s.tindex;
-    row[kRuleUindex] = s.uindex;
-    row[kRuleOindex] = s.oindex;
-    row[kRuleBuquan] = s.buquan;
-    row[kRuleType] = std::to_string(s.type);
-    CollectFetchedPage(id, row, FetchedPage{page, ""}, context_);
-    std::set<std::pair<std::string, std::string>> stored;
-    for (const auto& r : Query(db_, "select title, url from info where planid=" + std::to_string(id)).rows) {
-      stored.emplace(r[0], r[1]);
-    }
-    return stored;
-  }
-
- private:
-  test::TempDir dir_;
-  Connection db_;
-  DatabaseBusy busy_;
-  MemoryStatusLog log_;
-  SqlRunner sql_{db_, busy_, log_};
-  SchemeCache cache_;
-  std::atomic<bool> flag_{false};
-  CompletedSchemes completed_;
-  CollectContext context_{cache_, sql_, log_, flag_, completed_};
-  int lastId_ = 0;
-};
 
 // The articles shown against those wanted, one by one in page order, with the first that differ named.
 testing::AssertionResult SameArticles(const std::vector<std::pair<std::string, std::string>>& shown,
@@ -155,8 +57,8 @@ struct Figures {
 // shows one with another title or address.
 Figures Measure(const std::string& set) {
   Figures f;
-  FirstPass pass;
-  for (const CorpusPage& p : Corpus(set)) {
+  test::PagePasses pass;
+  for (const test::CorpusPage& p : test::Corpus(set)) {
     SCOPED_TRACE(set + "/" + p.name);
     const propose::Proposals proposals = propose::ProposeSchemes(p.page, Utf8ToGbk(p.address));
     std::vector<std::pair<std::string, std::string>> shown;

@@ -9,8 +9,11 @@
 #include <QLoggingCategory>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
+#include "browser/engine_sandbox.h"
 #include "browser/engine_switches.h"
+#include "browser/engine_user.h"
 #include "browser/render_server.h"
 
 int main(int, char** argv) {
@@ -29,11 +32,12 @@ int main(int, char** argv) {
   // A program that stops listening ends the helper through a failed write, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
 
-  // The web engine refuses to start as root with its sandbox on, so as root it runs without it, as the
-  // homepage helper does.
-  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  }
+  // Every page is hostile: the engine never runs as root nor without its sandbox. Where either cannot be
+  // had, the helper renders nothing and answers every job with why.
+  qw::browser::CloseAllBut({input, output});
+  qw::browser::EngineUser user;
+  std::string refusal = user.LeaveRoot();
+  if (refusal.empty()) refusal = qw::browser::SandboxUnavailable();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The engine's report of its set-up at every start says nothing the program's user needs.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
@@ -44,6 +48,6 @@ int main(int, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QGuiApplication application(arguments, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quillwatch-render"));
-  qw::browser::RenderServer server(input, output);
+  qw::browser::RenderServer server(input, output, refusal);
   return QGuiApplication::exec();
 }

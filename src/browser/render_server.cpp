@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "browser/page_render.h"
 
@@ -16,8 +17,12 @@ constexpr std::size_t kLongestJobLine = 1u << 20;
 
 }  // namespace
 
-RenderServer::RenderServer(int input, int output, QObject* parent)
-    : QObject(parent), input_(input), output_(output), notifier_(input, QSocketNotifier::Read) {
+RenderServer::RenderServer(int input, int output, std::string refusal, QObject* parent)
+    : QObject(parent),
+      input_(input),
+      output_(output),
+      refusal_(std::move(refusal)),
+      notifier_(input, QSocketNotifier::Read) {
   connect(&notifier_, &QSocketNotifier::activated, this, &RenderServer::ReadInput);
 }
 
@@ -44,6 +49,12 @@ void RenderServer::ReadInput() {
 }
 
 void RenderServer::StartWaiting() {
+  for (; !refusal_.empty() && !waiting_.empty(); waiting_.pop_front()) {
+    RenderAnswer refused;
+    refused.id = waiting_.front().id;
+    refused.error = refusal_;
+    WriteLine(EncodeRenderAnswer(refused) + '\n');
+  }
   while (rendering_ < kPagesAtOnce && !waiting_.empty()) {
     auto* page = new PageRender(std::move(waiting_.front()), this);
     waiting_.pop_front();

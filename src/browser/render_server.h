@@ -21,8 +21,9 @@ class RenderServer final : public QObject {
   Q_OBJECT
 
  public:
-  // Reads jobs from input and writes answers to output, both file descriptors the server does not own.
-  RenderServer(int input, int output, QObject* parent = nullptr);
+  // Reads jobs from input and writes answers to output, both file descriptors the server does not own. With
+  // a refusal (UTF-8), no page is rendered: every job is answered with it as its error.
+  RenderServer(int input, int output, std::string refusal = {}, QObject* parent = nullptr);
 
  private:
   void ReadInput();
@@ -32,6 +33,7 @@ class RenderServer final : public QObject {
 
   int input_;
   int output_;
+  const std::string refusal_;
   QSocketNotifier notifier_;
   std::string pending_;
   std::deque<RenderJob> waiting_;

@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string_view>
 #include <thread>
 
@@ -28,6 +30,7 @@
 #include "support/script_board_server.h"
 #include "support/starter_schema.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "support/waits.h"
 #include "support/worker_fixture.h"
 #include "text/encoding.h"
@@ -244,6 +247,55 @@ TEST_F(RenderPassTest, AStopMidRenderEndsTheRendererWithinASecondAndStoresNothin
   EXPECT_TRUE(memory_.Text().empty()) << GbkToUtf8(memory_.Text());
 }
 
+// One process of the helper's tree, with the fields of /proc/PID/status this test looks at.
+struct EngineProcess {
+  pid_t pid = 0;
+  std::string command;
+  std::string uids;
+  std::string seccomp;
+  // A page's renderer: forked by the sandboxed zygote (or by the sandbox's own first process under it), so it
+  // keeps the zygote's command line; it has no children of its own. (A zygote that has not forked yet looks
+  // the same for a moment: the test waits for the page's renderer to be there.)
+  bool renderer = false;
+
+  std::string Text() const {
+    return std::to_string(pid) + " " + command.substr(0, 90) + " uid" + uids + " seccomp" + seccomp;
+  }
+};
+
+EngineProcess Read(pid_t pid, bool underSandboxedZygote) {
+  EngineProcess process;
+  process.pid = pid;
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+  std::getline(cmdline, process.command);
+  std::replace(process.command.begin(), process.command.end(), '\0', ' ');
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    const std::string value = line.substr(line.find(':') + 1);
+    if (line.starts_with("Uid:")) process.uids = value;
+    if (line.starts_with("Seccomp:")) process.seccomp = value;
+  }
+  process.renderer = underSandboxedZygote && test::ChildrenOf(pid).empty();
+  return process;
+}
+
+// The helper and every process below it.
+std::vector<EngineProcess> HelperTree(pid_t helper) {
+  std::vector<EngineProcess> tree{Read(helper, false)};
+  std::vector<std::pair<pid_t, bool>> next;
+  for (pid_t child : test::ChildrenOf(helper)) next.emplace_back(child, false);
+  while (!next.empty()) {
+    const auto [pid, under] = next.back();
+    next.pop_back();
+    EngineProcess process = Read(pid, under);
+    const bool sandboxedZygote = process.command.find("--type=zygote") != std::string::npos &&
+                                 process.command.find("--no-zygote-sandbox") == std::string::npos;
+    for (pid_t child : test::ChildrenOf(pid)) next.emplace_back(child, under || sandboxedZygote);
+    tree.push_back(std::move(process));
+  }
+  return tree;
+}
+
 // The renderer of one round, without a pass around it.
 class RendererTest : public ::testing::Test {
  protected:
@@ -292,12 +344,12 @@ TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndAFreshHelperRenders
   RenderedPage killed;
   std::thread page([&] { killed = session.Render(Job(1), {}); });
   ASSERT_TRUE(test::Eventually([&] { return boards_.ShellRequests(1) == 1; }, seconds(10)));
-  // The engine's renderer of the page is a grandchild: the helper's zygote started it.
+  // The engine's renderer of the page, below the helper's sandboxed zygote.
   pid_t renderer = 0;
   ASSERT_TRUE(test::Eventually(
       [&] {
-        for (pid_t zygote : test::ChildrenOf(test::ChildrenNamed(kHelperName).at(0))) {
-          for (pid_t child : test::ChildrenOf(zygote)) renderer = child;
+        for (const EngineProcess& process : HelperTree(test::ChildrenNamed(kHelperName).at(0))) {
+          if (process.renderer && process.seccomp == "\t2") renderer = process.pid;
         }
         return renderer != 0;
       },
@@ -355,6 +407,61 @@ TEST_F(RendererTest, ANavigationThatBringsNoNewDocumentLeavesThePageShownSettled
     EXPECT_FALSE(page.deadlineHit) << target;
     EXPECT_NE(page.html.find("<li>T1</li>"), std::string::npos) << target << page.html;
   }
+}
+
+// While a page renders, the helper and every process of its engine run as a user other than root, and every
+// renderer of a page runs under the engine's seccomp filter. requested tells whether the page has reached the
+// site.
+void ExpectTheEngineSandboxed(const test::ScriptBoardServer& boards, const RenderSettings& settings,
+                              const std::function<bool()>& requested) {
+  RenderSession session(settings);
+  RenderJob job;
+  job.url = boards.BoardUrl(1);
+  std::thread page([&] { session.Render(job, {}); });
+  std::vector<EngineProcess> tree;
+  const bool rendering = test::Eventually(
+      [&] {
+        const std::vector<pid_t> helpers = test::ChildrenNamed(kHelperName);
+        if (helpers.empty()) return false;
+        tree = HelperTree(helpers[0]);
+        return requested() && std::any_of(tree.begin(), tree.end(), [](const auto& process) {
+                 return process.renderer && process.seccomp == "\t2";
+               });
+      },
+      seconds(10));
+  std::string seen;
+  for (const EngineProcess& process : tree) seen += process.Text() + "\n";
+  EXPECT_TRUE(rendering) << seen;
+  for (const EngineProcess& process : tree) {
+    EXPECT_FALSE(process.uids.empty()) << process.Text();
+    EXPECT_FALSE(process.uids.starts_with("\t0\t")) << process.Text();
+    EXPECT_EQ(process.command.find("--no-sandbox"), std::string::npos) << process.Text();
+    if (process.renderer) EXPECT_EQ(process.seccomp, "\t2") << process.Text();
+  }
+  session.End();
+  page.join();
+}
+
+TEST_F(RendererTest, EveryEngineProcessOfAPageRunsSandboxedAndNeverAsRoot) {
+  boards_.SetKind(1, ScriptBoard::kNeverEnds);
+  // Nothing in the caller's environment turns the sandbox off.
+  ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  struct Unset {
+    ~Unset() { ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX"); }
+  } unset;
+  ExpectTheEngineSandboxed(boards_, settings_, [&] { return boards_.ShellRequests(1) == 1; });
+}
+
+TEST_F(RendererTest, TheEngineRunsSandboxedForAnUnprivilegedProgramToo) {
+  test::RunUnprivileged([&](const std::filesystem::path&) {
+    if (::access(settings_.helperPath.c_str(), X_OK) != 0) {
+      GTEST_SKIP() << "the user nobody cannot run " << settings_.helperPath;
+    }
+    // A site of the case's own: it counts its requests where this process sees them.
+    test::ScriptBoardServer boards;
+    boards.SetKind(1, ScriptBoard::kNeverEnds);
+    ExpectTheEngineSandboxed(boards, settings_, [&] { return boards.ShellRequests(1) == 1; });
+  });
 }
 
 // A loopback port nothing listens on at the moment.

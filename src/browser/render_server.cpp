@@ -59,14 +59,13 @@ void RenderServer::StartWaiting() {
     auto* page = new PageRender(std::move(waiting_.front()), this);
     waiting_.pop_front();
     ++rendering_;
-    connect(page, &PageRender::finished, this,
-            [this, page](const RenderAnswer& answer) { Answer(page, answer); });
+    connect(page, &PageRender::finished, this, [this, page](const std::string& line) { Answer(page, line); });
     page->Start();
   }
 }
 
-void RenderServer::Answer(PageRender* page, const RenderAnswer& answer) {
-  WriteLine(EncodeRenderAnswer(answer) + '\n');
+void RenderServer::Answer(PageRender* page, const std::string& line) {
+  WriteLine(line);
   --rendering_;
   // Not inside the page's own signal: the page and its renderer go once the event loop is back.
   page->deleteLater();

@@ -28,7 +28,7 @@ class RenderServer final : public QObject {
  private:
   void ReadInput();
   void StartWaiting();
-  void Answer(PageRender* page, const RenderAnswer& answer);
+  void Answer(PageRender* page, const std::string& line);
   void WriteLine(const std::string& line);
 
   int input_;

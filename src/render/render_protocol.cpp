@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <type_traits>
+#include <utility>
 
 namespace qw {
 namespace {
@@ -54,13 +55,16 @@ std::optional<Json> Parse(std::string_view line) {
   return object;
 }
 
-// The member as T, or nothing when it is missing or of another kind.
+// The member as T, or nothing when it is missing or of another kind. A text is moved out of object.
 template <class T>
-bool Read(const Json& object, const char* name, T& out) {
+bool Read(Json& object, const char* name, T& out) {
   const auto found = object.find(name);
   if (found == object.end()) return false;
   if constexpr (std::is_same_v<T, std::string>) {
     if (!found->is_string()) return false;
+    // Taken, not copied: a document may be tens of MiB.
+    out = std::move(found->template get_ref<std::string&>());
+    return true;
   } else if constexpr (std::is_same_v<T, bool>) {
     if (!found->is_boolean()) return false;
   } else if constexpr (std::is_unsigned_v<T>) {
@@ -86,17 +90,39 @@ std::string EncodeRenderJob(const RenderJob& job) {
 }
 
 std::string EncodeRenderAnswer(const RenderAnswer& answer) {
-  return Dump(Json{{"id", answer.id},
-                   {"html", answer.html},
-                   {"cookies", answer.cookies},
-                   {"status", answer.status},
-                   {"deadline_hit", answer.deadlineHit},
-                   {"error", answer.error},
-                   {"engine_broke", answer.engineBroke}});
+  RenderAnswerLine line(answer.id);
+  line.AppendHtml(answer.html);
+  std::string text = line.Finish(answer);
+  text.pop_back();
+  return text;
+}
+
+RenderAnswerLine::RenderAnswerLine(std::uint64_t id)
+    : line_("{\"id\":" + std::to_string(id) + ",\"html\":\"") {}
+
+void RenderAnswerLine::AppendHtml(std::string_view utf8) {
+  // The piece as a JSON text, without its quotes: escaped and with bad bytes replaced as every other text
+  // of the protocol is.
+  const std::string text = Dump(Json(utf8));
+  line_.append(text, 1, text.size() - 2);
+  htmlBytes_ += utf8.size();
+}
+
+std::string RenderAnswerLine::Finish(const RenderAnswer& rest) {
+  const std::string others = Dump(Json{{"cookies", rest.cookies},
+                                       {"status", rest.status},
+                                       {"deadline_hit", rest.deadlineHit},
+                                       {"error", rest.error},
+                                       {"engine_broke", rest.engineBroke}});
+  line_ += "\",";
+  line_.append(others, 1);
+  line_ += '\n';
+  htmlBytes_ = 0;
+  return std::exchange(line_, {});
 }
 
 std::optional<RenderJob> DecodeRenderJob(std::string_view line) {
-  const std::optional<Json> object = Parse(line);
+  std::optional<Json> object = Parse(line);
   if (!object) return std::nullopt;
   RenderJob job;
   if (!Read(*object, "id", job.id) || !Read(*object, "url", job.url)) return std::nullopt;
@@ -111,7 +137,7 @@ std::optional<RenderJob> DecodeRenderJob(std::string_view line) {
 }
 
 std::optional<RenderAnswer> DecodeRenderAnswer(std::string_view line) {
-  const std::optional<Json> object = Parse(line);
+  std::optional<Json> object = Parse(line);
   if (!object) return std::nullopt;
   RenderAnswer answer;
   if (!Read(*object, "id", answer.id)) return std::nullopt;

@@ -58,6 +58,24 @@ struct RenderAnswer {
 std::string EncodeRenderJob(const RenderJob& job);
 std::string EncodeRenderAnswer(const RenderAnswer& answer);
 
+// An answer whose document is written into its line as it arrives, so that the helper holds the document
+// once, already escaped, and never as a whole beside it.
+class RenderAnswerLine {
+ public:
+  explicit RenderAnswerLine(std::uint64_t id);
+  // Appends whole characters of the document in UTF-8; invalid bytes are replaced as in EncodeRenderAnswer.
+  void AppendHtml(std::string_view utf8);
+  // The document's bytes so far.
+  std::size_t HtmlBytes() const { return htmlBytes_; }
+  // The line, with its line break, closed with the other members of rest (its id and html are not used).
+  // The line is handed over: nothing is left behind.
+  std::string Finish(const RenderAnswer& rest);
+
+ private:
+  std::string line_;
+  std::size_t htmlBytes_ = 0;
+};
+
 // Nothing for a line that is not a job (or an answer) as written above: one flat object, no space around it,
 // at most a few dozen members. A line of any other shape is refused before it is parsed.
 std::optional<RenderJob> DecodeRenderJob(std::string_view line);

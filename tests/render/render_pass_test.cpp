@@ -436,7 +436,9 @@ void ExpectTheEngineSandboxed(const test::ScriptBoardServer& boards, const Rende
     EXPECT_FALSE(process.uids.empty()) << process.Text();
     EXPECT_FALSE(process.uids.starts_with("\t0\t")) << process.Text();
     EXPECT_EQ(process.command.find("--no-sandbox"), std::string::npos) << process.Text();
-    if (process.renderer) EXPECT_EQ(process.seccomp, "\t2") << process.Text();
+    if (process.renderer) {
+      EXPECT_EQ(process.seccomp, "\t2") << process.Text();
+    }
   }
   session.End();
   page.join();
@@ -462,6 +464,50 @@ TEST_F(RendererTest, TheEngineRunsSandboxedForAnUnprivilegedProgramToo) {
     boards.SetKind(1, ScriptBoard::kNeverEnds);
     ExpectTheEngineSandboxed(boards, settings_, [&] { return boards.ShellRequests(1) == 1; });
   });
+}
+
+// A document far longer than one slice of the helper's reading, with characters outside the BMP (two UTF-16
+// units each) all through it, comes back whole; past the job's limit, it is cut at a character. The bulk is
+// the page's data for its scripts, as pages built by scripts carry it, which the engine does not lay out.
+TEST_F(RendererTest, ALongDocumentComesBackWholeOrCutAtACharacter) {
+  std::string page =
+      "<html><head><meta charset=\"utf-8\"></head><body><ul><li>T1</li></ul>"
+      "<script type=\"application/json\">";
+  int rows = 0;
+  // Runs of pairs broken by single units, so that slices of any length end inside a pair somewhere.
+  while (page.size() < (3u << 20)) page += "\n" + std::to_string(++rows % 10) + "😀😀😀a标😀😀";
+  page += "</script><p id=\"end\">完</p></body></html>";
+  test::HttpTestServer site([&](const test::ReceivedRequest&) {
+    return test::MakeResponse(200, page, "Content-Type: text/html; charset=utf-8\r\n");
+  });
+  RenderJob job;
+  job.url = site.Url("/");
+  auto count = [](const std::string& text, const std::string& what) {
+    int found = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+    return found;
+  };
+  {
+    RenderSession session(settings_);
+    const RenderedPage whole = session.Render(job, {});
+    EXPECT_EQ(whole.failure, "");
+    EXPECT_EQ(count(whole.html, "😀😀😀a标😀😀"), rows);
+    EXPECT_EQ(whole.html.find("\xEF\xBF\xBD"), std::string::npos);  // no half of a pair replaced
+    EXPECT_NE(whole.html.find("<p id=\"end\">完</p></body></html>"), std::string::npos);
+  }
+  settings_.maxDocumentBytes = (3u << 19) + 1;
+  RenderSession session(settings_);
+  const RenderedPage cut = session.Render(job, {});
+  EXPECT_EQ(cut.failure, "");
+  EXPECT_LE(cut.html.size(), settings_.maxDocumentBytes);
+  EXPECT_GT(cut.html.size(), settings_.maxDocumentBytes - 4);
+  EXPECT_EQ(cut.html.find("\xEF\xBF\xBD"), std::string::npos);
+  // It ends with a whole character: the last lead byte has all its bytes.
+  std::size_t lead = cut.html.size() - 1;
+  while (lead > 0 && (static_cast<unsigned char>(cut.html[lead]) & 0xC0) == 0x80) --lead;
+  const unsigned char first = static_cast<unsigned char>(cut.html[lead]);
+  const std::size_t length = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+  EXPECT_EQ(cut.html.size() - lead, length);
 }
 
 // A loopback port nothing listens on at the moment.

@@ -267,15 +267,19 @@ std::size_t HighWaterMark(pid_t pid) {
   return 0;
 }
 
-// A board of that many bytes: rows of a list as forums write them, each with a link and a title.
+// A board of that many bytes as pages built by scripts send it: a list of 100 articles, and the data its
+// scripts build from (here never run) making up the rest.
 std::string LargeBoard(std::size_t bytes) {
   std::string page = "<html><head><meta charset=\"utf-8\"><title>大版块</title></head><body><ul>\n";
-  for (int id = 1; page.size() < bytes; ++id) {
+  for (int id = 1; id <= 100; ++id) {
     const std::string number = std::to_string(id);
-    page += "<li class=\"row\"><a href=\"thread-" + number + "-1-1.html\">第" + number +
-            "篇帖子：版块里一个相当长的标题，用来撑满这一行</a> <span>2026-12-10</span></li>\n";
+    page += "<li><a href=\"thread-" + number + "-1-1.html\">第" + number + "篇帖子</a></li>\n";
   }
-  return page + "</ul></body></html>";
+  page += "</ul><script type=\"application/json\">[";
+  for (int id = 1; page.size() < bytes; ++id) {
+    page += "{\"id\":" + std::to_string(id) + ",\"title\":\"版块里一个相当长的标题，用来撑满这一行\"},\n";
+  }
+  return page + "{}]</script></body></html>";
 }
 
 // The helper's peak for a page of this many MiB, beside its peak for a small page.

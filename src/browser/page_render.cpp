@@ -210,7 +210,7 @@ PageRender::PageRender(RenderJob job, QObject* parent)
       return;
     }
     line_ = RenderAnswerLine(job_.id);
-    line_.AppendHtml(*loadedHtml_);
+    for (const std::string& slice : *loadedHtml_) line_.AppendHtml(slice);
     Finish(true);
   });
 }
@@ -350,9 +350,11 @@ void PageRender::Snapshot(bool final) {
     loadedReader_ = std::make_unique<DocumentReader>(
         page_, ++reads_, [](const QString&) { return true; },
         [this](std::string_view utf8) {
-          const std::string_view kept = Within(utf8, job_.maxBytes - loading_.size());
-          loading_.append(kept);
-          return !done_ && kept.size() == utf8.size();
+          if (done_) return false;
+          const std::string_view kept = Within(utf8, job_.maxBytes - loadingBytes_);
+          loading_.emplace_back(kept);
+          loadingBytes_ += kept.size();
+          return kept.size() == utf8.size();
         },
         [this] { loadedHtml_ = std::exchange(loading_, {}); });
     loadedReader_->Start();
@@ -369,6 +371,7 @@ void PageRender::Snapshot(bool final) {
         if (loadedReader_) loadedReader_->Stop();
         loadedHtml_.reset();
         loading_ = {};
+        loadingBytes_ = 0;
         if (deadlineHit_ && status_ == 0 && address == QLatin1String("about:blank")) {
           // Nothing of the site's arrived: an empty page would pass for a list with nothing in it.
           Finish(false, QStringLiteral("页面在期限内没有送达"));

@@ -39,8 +39,8 @@ class PageRender final : public QObject {
   std::uint64_t Id() const { return job_.id; }
 
  signals:
-  // The answer's line, with its line break.
-  void finished(const std::string& line);
+  // The answer's line in pieces, the last with its line break.
+  void finished(const std::vector<std::string>& line);
 
  private:
   void GiveCookies();
@@ -83,10 +83,11 @@ class PageRender final : public QObject {
   int reads_ = 0;
   std::unique_ptr<DocumentReader> loadedReader_;
   std::unique_ptr<DocumentReader> finalReader_;
-  // The document as it stood when the load finished (UTF-8, cut to the job's size), for a page whose
-  // scripts never yield again; while it is read, the part read so far.
-  std::optional<std::string> loadedHtml_;
-  std::string loading_;
+  // The document as it stood when the load finished (UTF-8 in slices, cut to the job's size), for a page
+  // whose scripts never yield again; while it is read, the part read so far.
+  std::optional<std::vector<std::string>> loadedHtml_;
+  std::vector<std::string> loading_;
+  std::size_t loadingBytes_ = 0;
   // The cookies the page's host set, by name, in the order first set; "deleted" for a removed one.
   std::map<QString, QString> cookies_;
   std::vector<QString> cookieOrder_;

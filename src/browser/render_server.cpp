@@ -59,20 +59,23 @@ void RenderServer::StartWaiting() {
     auto* page = new PageRender(std::move(waiting_.front()), this);
     waiting_.pop_front();
     ++rendering_;
-    connect(page, &PageRender::finished, this, [this, page](const std::string& line) { Answer(page, line); });
+    connect(page, &PageRender::finished, this,
+            [this, page](const std::vector<std::string>& line) { Answer(page, line); });
     page->Start();
   }
 }
 
-void RenderServer::Answer(PageRender* page, const std::string& line) {
-  WriteLine(line);
+void RenderServer::Answer(PageRender* page, const std::vector<std::string>& line) {
+  for (const std::string& piece : line) {
+    if (!WriteLine(piece)) break;
+  }
   --rendering_;
   // Not inside the page's own signal: the page and its renderer go once the event loop is back.
   page->deleteLater();
   StartWaiting();
 }
 
-void RenderServer::WriteLine(const std::string& line) {
+bool RenderServer::WriteLine(const std::string& line) {
   std::size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = ::write(output_, line.data() + written, line.size() - written);
@@ -80,10 +83,11 @@ void RenderServer::WriteLine(const std::string& line) {
     if (n <= 0) {
       // The program no longer listens.
       QCoreApplication::exit(0);
-      return;
+      return false;
     }
     written += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 }  // namespace qw::browser

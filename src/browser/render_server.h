@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "render/render_protocol.h"
 
@@ -28,8 +29,9 @@ class RenderServer final : public QObject {
  private:
   void ReadInput();
   void StartWaiting();
-  void Answer(PageRender* page, const std::string& line);
-  void WriteLine(const std::string& line);
+  void Answer(PageRender* page, const std::vector<std::string>& line);
+  // Writes all of text; false when the program no longer listens.
+  bool WriteLine(const std::string& text);
 
   int input_;
   int output_;

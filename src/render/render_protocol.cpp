@@ -92,33 +92,36 @@ std::string EncodeRenderJob(const RenderJob& job) {
 std::string EncodeRenderAnswer(const RenderAnswer& answer) {
   RenderAnswerLine line(answer.id);
   line.AppendHtml(answer.html);
-  std::string text = line.Finish(answer);
+  std::string text;
+  for (const std::string& piece : line.Finish(answer)) text += piece;
   text.pop_back();
   return text;
 }
 
 RenderAnswerLine::RenderAnswerLine(std::uint64_t id)
-    : line_("{\"id\":" + std::to_string(id) + ",\"html\":\"") {}
+    : pieces_{"{\"id\":" + std::to_string(id) + ",\"html\":\""} {}
 
 void RenderAnswerLine::AppendHtml(std::string_view utf8) {
+  if (utf8.empty()) return;
   // The piece as a JSON text, without its quotes: escaped and with bad bytes replaced as every other text
   // of the protocol is.
-  const std::string text = Dump(Json(utf8));
-  line_.append(text, 1, text.size() - 2);
+  std::string text = Dump(Json(utf8));
+  text.pop_back();
+  text.erase(0, 1);
+  pieces_.push_back(std::move(text));
   htmlBytes_ += utf8.size();
 }
 
-std::string RenderAnswerLine::Finish(const RenderAnswer& rest) {
-  const std::string others = Dump(Json{{"cookies", rest.cookies},
-                                       {"status", rest.status},
-                                       {"deadline_hit", rest.deadlineHit},
-                                       {"error", rest.error},
-                                       {"engine_broke", rest.engineBroke}});
-  line_ += "\",";
-  line_.append(others, 1);
-  line_ += '\n';
+std::vector<std::string> RenderAnswerLine::Finish(const RenderAnswer& rest) {
+  std::string others = Dump(Json{{"cookies", rest.cookies},
+                                 {"status", rest.status},
+                                 {"deadline_hit", rest.deadlineHit},
+                                 {"error", rest.error},
+                                 {"engine_broke", rest.engineBroke}});
+  others[0] = ',';
+  pieces_.push_back("\"" + others + '\n');
   htmlBytes_ = 0;
-  return std::exchange(line_, {});
+  return std::exchange(pieces_, {});
 }
 
 std::optional<RenderJob> DecodeRenderJob(std::string_view line) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qw {
 
@@ -59,7 +60,8 @@ std::string EncodeRenderJob(const RenderJob& job);
 std::string EncodeRenderAnswer(const RenderAnswer& answer);
 
 // An answer whose document is written into its line as it arrives, so that the helper holds the document
-// once, already escaped, and never as a whole beside it.
+// once, already escaped, and never as a whole beside it: the line is kept in pieces, written out one after
+// the other, so that it never grows by copying itself either.
 class RenderAnswerLine {
  public:
   explicit RenderAnswerLine(std::uint64_t id);
@@ -67,12 +69,12 @@ class RenderAnswerLine {
   void AppendHtml(std::string_view utf8);
   // The document's bytes so far.
   std::size_t HtmlBytes() const { return htmlBytes_; }
-  // The line, with its line break, closed with the other members of rest (its id and html are not used).
-  // The line is handed over: nothing is left behind.
-  std::string Finish(const RenderAnswer& rest);
+  // The line's pieces in order, the last ending with the line break, closed with the other members of rest
+  // (its id and html are not used). The line is handed over: nothing is left behind.
+  std::vector<std::string> Finish(const RenderAnswer& rest);
 
  private:
-  std::string line_;
+  std::vector<std::string> pieces_;
   std::size_t htmlBytes_ = 0;
 };
 

@@ -77,7 +77,8 @@ TEST(RenderProtocolTest, ADocumentWrittenInPiecesComesBackWhole) {
   rest.cookies = "sid=\"3\"";
   rest.status = 203;
   rest.deadlineHit = true;
-  std::string text = line.Finish(rest);
+  std::string text;
+  for (const std::string& piece : line.Finish(rest)) text += piece;
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
   text.pop_back();

@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
   // The page is the web's: the engine never runs as root nor without its sandbox. Root is given up only now,
   // once the window system has been reached with the caller's rights, and before any of the engine starts.
   qw::browser::EngineUser user;
-  std::string refusal = user.LeaveRoot();
-  if (refusal.empty()) refusal = qw::browser::SandboxUnavailable();
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
   if (!refusal.empty()) {
     std::fprintf(stderr, "quillwatch-homepage: %s\n", refusal.c_str());
     return 1;

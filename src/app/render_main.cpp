@@ -36,8 +36,7 @@ int main(int, char** argv) {
   // had, the helper renders nothing and answers every job with why.
   qw::browser::CloseAllBut({input, output});
   qw::browser::EngineUser user;
-  std::string refusal = user.LeaveRoot();
-  if (refusal.empty()) refusal = qw::browser::SandboxUnavailable();
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The engine's report of its set-up at every start says nothing the program's user needs.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "browser/engine_user.h"
+
 namespace qw::browser {
 namespace {
 
@@ -59,6 +61,11 @@ std::string SandboxUnavailable() {
     default:
       return "无法检查浏览器的沙箱";
   }
+}
+
+std::string ReadyForSandboxedEngine(EngineUser& user) {
+  std::string refusal = user.LeaveRoot();
+  return refusal.empty() ? SandboxUnavailable() : refusal;
 }
 
 }  // namespace qw::browser

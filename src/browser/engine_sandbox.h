@@ -7,8 +7,14 @@
 
 namespace qw::browser {
 
+class EngineUser;
+
 // Empty when the sandbox can run; otherwise why not, in the user's words (UTF-8). Asks in a child process,
 // so the helper itself stays as it was.
 std::string SandboxUnavailable();
+
+// Gets the process ready to start the engine: root given up (EngineUser::LeaveRoot) and the sandbox able to
+// run. Empty when ready; otherwise why the engine must not start.
+std::string ReadyForSandboxedEngine(EngineUser& user);
 
 }  // namespace qw::browser

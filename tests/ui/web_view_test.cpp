@@ -36,8 +36,7 @@ class WebViewTest : public QObject {
 int main(int argc, char** argv) {
   // The page is the web's: the engine runs sandboxed and, for a test run as root, as the user nobody.
   qw::browser::EngineUser user;
-  std::string refusal = user.LeaveRoot();
-  if (refusal.empty()) refusal = qw::browser::SandboxUnavailable();
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
   if (!refusal.empty()) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return 1;

@@ -13,6 +13,13 @@
 //   BM_ProgramBetweenRounds/rendered, /fetched
 //                        the program's own PSS after 20 more passes than a first one, over 10 schemes
 //                        rendered, or fetched as plain pages (goal: unchanged by rendering)
+//   BM_RenderDocument/MiB
+//                        a plain page of that many MiB rendered by a fresh helper under the program's memory
+//                        ceiling (goal: 32 MiB rendered; the helper's peak, VmHWM, at most 2.5 times the
+//                        document above the peak of a helper that rendered a small page, its base)
+//
+// With QW_OTHER_RENDER_BIN naming another build's helper, BM_RenderWarm and BM_RenderDocument run with it
+// too (label "other"), beside this build's ("this"), in the same run.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -21,6 +28,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +45,7 @@
 #include "storage/database_busy.h"
 #include "storage/scheme_cache.h"
 #include "storage/sql_runner.h"
+#include "support/http_test_server.h"
 #include "support/processes.h"
 #include "support/script_board_server.h"
 #include "support/starter_schema.h"
@@ -49,6 +59,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kBoards = 10;
 constexpr char kHelperName[] = "quillwatch-render";
+
+// This build's helper (0), or the one QW_OTHER_RENDER_BIN names (1).
+std::string HelperOf(benchmark::State& state, int which) {
+  state.SetLabel(which == 0 ? "this" : "other");
+  const char* other = std::getenv("QW_OTHER_RENDER_BIN");
+  return which == 0 ? QW_RENDER_BIN : (other == nullptr ? "" : other);
+}
+
+// Each benchmark of the helper with this build's, and with the other build's when one is named.
+void BothHelpers(benchmark::internal::Benchmark* benchmark, const std::vector<std::int64_t>& before = {}) {
+  for (int which : {0, 1}) {
+    if (which == 1 && std::getenv("QW_OTHER_RENDER_BIN") == nullptr) continue;
+    std::vector<std::int64_t> args = before;
+    args.push_back(which);
+    benchmark->Args(args);
+  }
+}
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -152,6 +179,7 @@ BENCHMARK(BM_RenderCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RenderWarm(benchmark::State& state) {
   Program program(test::ScriptBoard::kJsonList, true);
+  program.settings.helperPath = HelperOf(state, static_cast<int>(state.range(0)));
   RenderSession renderer(program.settings);
   program.Collect(&renderer);
   for (auto _ : state) {
@@ -163,7 +191,9 @@ void BM_RenderWarm(benchmark::State& state) {
   Check(state, program, 40);
   state.counters["helpers_started"] = renderer.Counts().helpersStarted;
 }
-BENCHMARK(BM_RenderWarm)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RenderWarm)->Apply([](auto* benchmark) {
+                          BothHelpers(benchmark);
+                        }) -> Unit(benchmark::kMillisecond) -> Iterations(10);
 
 void BM_RenderRound(benchmark::State& state) {
   Program program(test::ScriptBoard::kJsonList, true);
@@ -226,6 +256,82 @@ void BM_ProgramBetweenRounds(benchmark::State& state) {
   Check(state, program, 40 * kBoards);
 }
 BENCHMARK(BM_ProgramBetweenRounds)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The peak resident memory of a process, in bytes.
+std::size_t HighWaterMark(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    std::size_t kib = 0;
+    if (std::sscanf(line.c_str(), "VmHWM: %zu kB", &kib) == 1) return kib << 10;
+  }
+  return 0;
+}
+
+// A board of that many bytes as pages built by scripts send it: a list of 100 articles, and the data its
+// scripts build from (here never run) making up the rest.
+std::string LargeBoard(std::size_t bytes) {
+  std::string page = "<html><head><meta charset=\"utf-8\"><title>大版块</title></head><body><ul>\n";
+  for (int id = 1; id <= 100; ++id) {
+    const std::string number = std::to_string(id);
+    page += "<li><a href=\"thread-" + number + "-1-1.html\">第" + number + "篇帖子</a></li>\n";
+  }
+  page += "</ul><script type=\"application/json\">[";
+  for (int id = 1; page.size() < bytes; ++id) {
+    page += "{\"id\":" + std::to_string(id) + ",\"title\":\"版块里一个相当长的标题，用来撑满这一行\"},\n";
+  }
+  return page + "{}]</script></body></html>";
+}
+
+// The helper's peak for a page of this many MiB, beside its peak for a small page.
+void BM_RenderDocument(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  RenderSettings settings;
+  settings.helperPath = HelperOf(state, static_cast<int>(state.range(1)));
+  const std::string large = LargeBoard(bytes);
+  test::HttpTestServer site([&](const test::ReceivedRequest& request) {
+    const bool small = request.raw.starts_with("GET /small ");
+    return test::MakeResponse(200, small ? LargeBoard(4096) : large,
+                              "Content-Type: text/html; charset=utf-8\r\n");
+  });
+  // The helper's peak, and whether the page came back whole, as the helper holds it while still running.
+  auto render = [&](const std::string& path, std::size_t& peak, RenderSession::Figures& figures) {
+    RenderSession session(settings);
+    RenderJob job;
+    job.url = site.Url(path);
+    const RenderedPage page = session.Render(job, {});
+    const std::vector<pid_t> helpers = test::ChildrenNamed(kHelperName);
+    peak = helpers.empty() ? 0 : HighWaterMark(helpers[0]);
+    figures = session.Counts();
+    return page;
+  };
+  std::size_t base = 0;
+  std::size_t peak = 0;
+  RenderSession::Figures figures;
+  bool whole = false;
+  std::string failure;
+  for (auto _ : state) {
+    RenderSession::Figures ignored;
+    render("/small", base, ignored);
+    const RenderedPage page = render("/large", peak, figures);
+    failure = GbkToUtf8(page.failure);
+    whole = failure.empty() && page.html.size() >= bytes &&
+            page.html.find("第1篇帖子") != std::string::npos && page.html.find("</ul>") != std::string::npos;
+  }
+  const double document = static_cast<double>(large.size()) / (1 << 20);
+  state.counters["document_MiB"] = document;
+  state.counters["rendered_whole"] = whole ? 1 : 0;
+  state.counters["helper_base_MiB"] = static_cast<double>(base) / (1 << 20);
+  state.counters["helper_peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+  state.counters["peak_over_base_per_document"] =
+      (static_cast<double>(peak) - static_cast<double>(base)) / (1 << 20) / document;
+  state.counters["group_anon_peak_MiB"] = static_cast<double>(figures.peakMemory) / (1 << 20);
+  // The figures of a page that failed tell how far it got: the run is kept, its label says why.
+  if (!whole) state.SetLabel((state.range(1) == 0 ? "this" : "other") + std::string(", failed: ") + failure);
+}
+BENCHMARK(BM_RenderDocument)
+    ->Apply([](auto* benchmark) {
+      for (std::int64_t mebibytes : {10, 20, 32}) BothHelpers(benchmark, {mebibytes});
+    }) -> Unit(benchmark::kMillisecond) -> Iterations(1);
 
 }  // namespace
 }  // namespace qw

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "browser/engine_sandbox.h"
 #include "browser/engine_switches.h"
+#include "browser/engine_user.h"
 #include "ui/homepage/web_engine_view.h"
 
 namespace {
@@ -48,15 +50,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quillwatch-homepage URL PARENT-WINDOW WIDTH HEIGHT\n");
     return 2;
   }
-  // The web engine refuses to start as root with its sandbox on.
-  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  }
+  qw::browser::CloseAllBut({});
   // Nothing from the caller's environment or command line opens a debugging port or adds switches of its own.
   qw::browser::TakeEngineEnvironment({});
   int arguments = 1;
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(arguments, argv);
+  // The page is the web's: the engine never runs as root nor without its sandbox. Root is given up only now,
+  // once the window system has been reached with the caller's rights, and before any of the engine starts.
+  qw::browser::EngineUser user;
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "quillwatch-homepage: %s\n", refusal.c_str());
+    return 1;
+  }
   const QUrl url = QUrl::fromEncoded(argv[1]);
   const auto parentWindow = static_cast<WId>(std::strtoull(argv[2], nullptr, 10));
 

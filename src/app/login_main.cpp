@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "browser/engine_sandbox.h"
 #include "browser/engine_switches.h"
+#include "browser/engine_user.h"
 #include "browser/helper_streams.h"
 #include "browser/network_guard.h"
 #include "login/login_window.h"
@@ -40,11 +42,7 @@ int main(int, char** argv) {
   int output = -1;
   if (!qw::browser::TakeProtocolStreams("quillwatch-login", input, output)) return 1;
 
-  // The web engine refuses to start as root with its sandbox on, so as root it runs without it, as the
-  // other helpers do.
-  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  }
+  qw::browser::CloseAllBut({input, output});
   // The tests' hook: a script that fills the login form and says when the login is done.
   const QString testScript = qEnvironmentVariable("QUILLWATCH_LOGIN_TEST_SCRIPT");
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
@@ -61,6 +59,14 @@ int main(int, char** argv) {
   QApplication application(arguments, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quillwatch-login"));
   QApplication::setQuitOnLastWindowClosed(false);
+  // The page is the web's: the engine never runs as root nor without its sandbox. Root is given up only now,
+  // once the window system has been reached with the caller's rights, and before any of the engine starts.
+  qw::browser::EngineUser user;
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "quillwatch-login: %s\n", refusal.c_str());
+    return 1;
+  }
 
   std::unique_ptr<qw::login::LoginWindow> window;
   std::string pending;

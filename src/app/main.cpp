@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   qw::ui::QuitOnTerminationSignals(&application);
 
   // The program keeps its database and settings beside itself.
-  const std::filesystem::path directory = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
+  const std::filesystem::path directory =
+      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
   qw::Storage storage;
   int code = 0;
   {

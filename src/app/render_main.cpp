@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <string>
 
+#include "browser/engine_sandbox.h"
 #include "browser/engine_switches.h"
+#include "browser/engine_user.h"
 #include "browser/helper_streams.h"
 #include "browser/network_guard.h"
 #include "browser/render_server.h"
@@ -20,11 +22,11 @@ int main(int, char** argv) {
   int output = -1;
   if (!qw::browser::TakeProtocolStreams("quillwatch-render", input, output)) return 1;
 
-  // The web engine refuses to start as root with its sandbox on, so as root it runs without it, as the
-  // homepage helper does.
-  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  }
+  // Every page is hostile: the engine never runs as root nor without its sandbox. Where either cannot be
+  // had, the helper renders nothing and answers every job with why.
+  qw::browser::CloseAllBut({input, output});
+  qw::browser::EngineUser user;
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The engine's report of its set-up at every start says nothing the program's user needs.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
@@ -42,6 +44,6 @@ int main(int, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QGuiApplication application(arguments, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quillwatch-render"));
-  qw::browser::RenderServer server(input, output);
+  qw::browser::RenderServer server(input, output, refusal);
   return QGuiApplication::exec();
 }

@@ -1,6 +1,7 @@
 // qw-watch: monitoring without a window, for the machine that is always on. The same rounds as the window's
 // 监控勾选, with the same code and texts, on a program directory made on the desktop, its push channels
-// included; the status lines go to standard output, one line each with its time, and errors to standard error.
+// included; the status lines go to standard output, one line each with its time, and errors to standard
+// error.
 //
 //   qw-watch [--dir DIR] [--once] [--interval SECONDS] [--schemes ticked|all|ID,ID,...]
 //

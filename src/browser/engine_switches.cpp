@@ -52,13 +52,11 @@ QByteArray EngineSwitches(const QByteArrayList& network) {
 
 void TakeEngineEnvironment(const QByteArray& switches) {
   static constexpr std::string_view kPrefix = "QTWEBENGINE_";
-  // Whether the engine runs sandboxed is decided by the helper before this, and stays as decided.
-  static constexpr std::string_view kSandbox = "QTWEBENGINE_DISABLE_SANDBOX";
   std::vector<std::string> names;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
     const std::string_view name = variable.substr(0, variable.find('='));
-    if (name.starts_with(kPrefix) && name != kSandbox) names.emplace_back(name);
+    if (name.starts_with(kPrefix)) names.emplace_back(name);
   }
   for (const std::string& name : names) ::unsetenv(name.c_str());
   if (!switches.isEmpty()) ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", switches.constData(), 1);

@@ -13,8 +13,8 @@ namespace qw::browser {
 QByteArray EngineSwitches(const QByteArrayList& network);
 
 // Sets up the engine's environment before the application object exists: every QTWEBENGINE_ variable the
-// caller left is removed (a debugging port, switches of its own, other paths to the engine's programs),
-// except the sandbox's, and QTWEBENGINE_CHROMIUM_FLAGS becomes switches alone (none when empty).
+// caller left is removed (a debugging port, switches of its own, the sandbox turned off, other paths to the
+// engine's programs), and QTWEBENGINE_CHROMIUM_FLAGS becomes switches alone (none when empty).
 void TakeEngineEnvironment(const QByteArray& switches);
 
 }  // namespace qw::browser

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "browser/cookie_mirror.h"
+#include "browser/document_reader.h"
 #include "browser/network_guard.h"
 #include "browser/private_profile.h"
 
@@ -100,9 +101,6 @@ const char* const kActivityScript = R"js(
 )js";
 
 const char* const kActivityQuery = "window.__quillwatchActivity ? window.__quillwatchActivity() : null";
-// The address of the document shown and the document: about:blank until the site's first answer arrives.
-const char* const kDocumentQuery =
-    "[String(location.href), document.documentElement ? document.documentElement.outerHTML : '']";
 
 // A page that no one looks at: its dialogs answer at once and its console goes nowhere.
 class QuietPage final : public QWebEnginePage {
@@ -117,15 +115,12 @@ class QuietPage final : public QWebEnginePage {
   }
 };
 
-// The document as UTF-8, cut at a character boundary when longer than the job allows.
-std::string DocumentBytes(const QString& document, std::size_t maxBytes) {
-  QByteArray bytes = document.toUtf8();
-  if (static_cast<std::size_t>(bytes.size()) > maxBytes) {
-    qsizetype cut = static_cast<qsizetype>(maxBytes);
-    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
-    bytes.truncate(cut);
-  }
-  return bytes.toStdString();
+// As much of the UTF-8 text as fits in room bytes, cut at a character boundary.
+std::string_view Within(std::string_view utf8, std::size_t room) {
+  if (utf8.size() <= room) return utf8;
+  std::size_t cut = room;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return utf8.substr(0, cut);
 }
 
 QString TerminationText(QWebEnginePage::RenderProcessTerminationStatus status) {
@@ -142,7 +137,10 @@ QString TerminationText(QWebEnginePage::RenderProcessTerminationStatus status) {
 }  // namespace
 
 PageRender::PageRender(RenderJob job, QObject* parent)
-    : QObject(parent), job_(std::move(job)), url_(QUrl::fromUserInput(QString::fromStdString(job_.url))) {
+    : QObject(parent),
+      job_(std::move(job)),
+      url_(QUrl::fromUserInput(QString::fromStdString(job_.url))),
+      line_(job_.id) {
   profile_ = NewPrivateProfile(job_.ua, this);
   counter_ = new RequestCounter([this] { sinceRequest_.restart(); }, this);
   profile_->setUrlRequestInterceptor(counter_);
@@ -184,7 +182,7 @@ PageRender::PageRender(RenderJob job, QObject* parent)
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
             if (status == QWebEnginePage::NormalTerminationStatus) return;
             engineBroke_ = true;
-            Finish(std::nullopt, TerminationText(status));
+            Finish(false, TerminationText(status));
           });
   cookies_ = new CookieMirror(profile_->cookieStore(), this);
 
@@ -195,12 +193,20 @@ PageRender::PageRender(RenderJob job, QObject* parent)
   grace_.setSingleShot(true);
   connect(&grace_, &QTimer::timeout, this, [this] {
     // The page's scripts hold its thread: what it showed when it had loaded is all there is.
-    Finish(loadedDocument_, QStringLiteral("页面的脚本一直在运行，到期限仍未交出内容"));
+    if (!loadedHtml_) {
+      Finish(false, QStringLiteral("页面的脚本一直在运行，到期限仍未交出内容"));
+      return;
+    }
+    line_ = RenderAnswerLine(job_.id);
+    for (const std::string& slice : *loadedHtml_) line_.AppendHtml(slice);
+    Finish(true);
   });
 }
 
 PageRender::~PageRender() {
-  // The page goes before its profile.
+  // The readers go before the page they read, and the page before its profile.
+  loadedReader_.reset();
+  finalReader_.reset();
   delete page_;
   page_ = nullptr;
   delete profile_;
@@ -210,7 +216,7 @@ PageRender::~PageRender() {
 void PageRender::Start() {
   if (!url_.isValid() ||
       (url_.scheme() != QLatin1String("http") && url_.scheme() != QLatin1String("https"))) {
-    Finish(std::nullopt, QStringLiteral("网址无效，只能渲染 http 或 https 网址"));
+    Finish(false, QStringLiteral("网址无效，只能渲染 http 或 https 网址"));
     return;
   }
   GiveCookies();
@@ -281,7 +287,7 @@ void PageRender::LoadingChanged(const QWebEngineLoadingInfo& info) {
     const QStringList refused = RefusedHosts(page_);
     if (!refused.isEmpty()) {
       // The page was on its way to this machine or the user's network, by a redirect or its scripts.
-      Finish(std::nullopt,
+      Finish(false,
              QStringLiteral("页面要去本机或内网的地址，已拒绝：") + refused.join(QStringLiteral("、")));
       return;
     }
@@ -289,7 +295,7 @@ void PageRender::LoadingChanged(const QWebEngineLoadingInfo& info) {
       // An error status with a page of its own: the page is used, as a fetched one would be.
       status_ = info.errorCode();
     } else if (info.errorDomain() != QWebEngineLoadingInfo::NoErrorDomain) {
-      Finish(std::nullopt, QStringLiteral("页面打不开：") + info.errorString());
+      Finish(false, QStringLiteral("页面打不开：") + info.errorString());
       return;
     }
   } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && status_ == 0) {
@@ -344,44 +350,69 @@ void PageRender::DeadlineCame() {
 }
 
 void PageRender::Snapshot(bool final) {
-  page_->runJavaScript(QString::fromLatin1(kDocumentQuery), QWebEngineScript::ApplicationWorld,
-                       [this, final, guard = QPointer<PageRender>(this)](const QVariant& result) {
-                         if (guard.isNull() || done_) return;
-                         const QVariantList values = result.toList();
-                         const QString address = values.size() == 2 ? values[0].toString() : QString();
-                         const QString document = values.size() == 2 ? values[1].toString() : QString();
-                         if (!final) {
-                           if (!loadedDocument_) loadedDocument_ = document;
-                           return;
-                         }
-                         if (deadlineHit_ && status_ == 0 && address == QLatin1String("about:blank")) {
-                           // Nothing of the site's arrived: an empty page would pass for a list with
-                           // nothing in it.
-                           Finish(std::nullopt, QStringLiteral("页面在期限内没有送达"));
-                           return;
-                         }
-                         Finish(document);
-                       });
+  if (!final) {
+    // What the page shows when it first has loaded, kept in case its scripts never yield again.
+    if (loadedReader_ || loadedHtml_) return;
+    loadedReader_ = std::make_unique<DocumentReader>(
+        page_, ++reads_, [](const QString&) { return true; },
+        [this](std::string_view utf8) {
+          if (done_) return false;
+          const std::string_view kept = Within(utf8, job_.maxBytes - loadingBytes_);
+          loading_.emplace_back(kept);
+          loadingBytes_ += kept.size();
+          return kept.size() == utf8.size();
+        },
+        [this] { loadedHtml_ = std::exchange(loading_, {}); });
+    loadedReader_->Start();
+    return;
+  }
+  // The page's settled document, escaped into the answer's line as it is read: at the deadline, the reading
+  // that settling started goes on.
+  if (finalReader_) return;
+  finalReader_ = std::make_unique<DocumentReader>(
+      page_, ++reads_,
+      [this](const QString& address) {
+        if (done_) return false;
+        // The page's scripts yield: what it showed at its load is no longer needed.
+        if (loadedReader_) loadedReader_->Stop();
+        loadedHtml_.reset();
+        loading_ = {};
+        loadingBytes_ = 0;
+        if (deadlineHit_ && status_ == 0 && address == QLatin1String("about:blank")) {
+          // Nothing of the site's arrived: an empty page would pass for a list with nothing in it.
+          Finish(false, QStringLiteral("页面在期限内没有送达"));
+          return false;
+        }
+        return true;
+      },
+      [this](std::string_view utf8) {
+        if (done_) return false;
+        const std::string_view kept = Within(utf8, job_.maxBytes - line_.HtmlBytes());
+        line_.AppendHtml(kept);
+        return kept.size() == utf8.size();
+      },
+      [this] { Finish(true); });
+  finalReader_->Start();
 }
 
-void PageRender::Finish(std::optional<QString> document, QString error) {
+void PageRender::Finish(bool document, QString error) {
   if (done_) return;
   done_ = true;
   poll_.stop();
   deadline_.stop();
   grace_.stop();
   RenderAnswer answer;
-  answer.id = job_.id;
   answer.status = status_;
   answer.deadlineHit = deadlineHit_;
   answer.engineBroke = engineBroke_;
-  if (document) {
-    answer.html = DocumentBytes(*document, job_.maxBytes);
-  } else {
+  if (!document) {
     answer.error = error.toStdString();
+    line_ = RenderAnswerLine(job_.id);
   }
+  loadedHtml_.reset();
+  loading_ = {};
   answer.cookies = ChangedCookies();
-  emit finished(answer);
+  emit finished(line_.Finish(answer));
 }
 
 }  // namespace qw::browser

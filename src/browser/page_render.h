@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class QWebEngineProfile;
 namespace qw::browser {
 
 class CookieMirror;
+class DocumentReader;
 class RequestCounter;
 
 class PageRender final : public QObject {
@@ -37,7 +39,8 @@ class PageRender final : public QObject {
   std::uint64_t Id() const { return job_.id; }
 
  signals:
-  void finished(const qw::RenderAnswer& answer);
+  // The answer's line in pieces, the last with its line break.
+  void finished(const std::vector<std::string>& line);
 
  private:
   void GiveCookies();
@@ -49,7 +52,8 @@ class PageRender final : public QObject {
   void Settle();
   void DeadlineCame();
   void Snapshot(bool final);
-  void Finish(std::optional<QString> document, QString error = {});
+  // Answers with the document read into line_, or without one, with error.
+  void Finish(bool document, QString error = {});
 
   RenderJob job_;
   QUrl url_;
@@ -75,8 +79,17 @@ class PageRender final : public QObject {
   bool done_ = false;
   int status_ = 0;
   QString loadError_;
-  // The document as it stood when the load finished, for a page whose scripts never yield again.
-  std::optional<QString> loadedDocument_;
+  // The answer's line, the settled document escaped into it as it is read.
+  RenderAnswerLine line_;
+  // Snapshots taken so far, which names each.
+  int reads_ = 0;
+  std::unique_ptr<DocumentReader> loadedReader_;
+  std::unique_ptr<DocumentReader> finalReader_;
+  // The document as it stood when the load finished (UTF-8 in slices, cut to the job's size), for a page
+  // whose scripts never yield again; while it is read, the part read so far.
+  std::optional<std::vector<std::string>> loadedHtml_;
+  std::vector<std::string> loading_;
+  std::size_t loadingBytes_ = 0;
   CookieMirror* cookies_ = nullptr;
   // The job's cookies as given, by name.
   std::map<std::string, std::string> given_;

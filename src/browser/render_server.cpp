@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "browser/page_render.h"
 
@@ -16,8 +17,12 @@ constexpr std::size_t kLongestJobLine = 1u << 20;
 
 }  // namespace
 
-RenderServer::RenderServer(int input, int output, QObject* parent)
-    : QObject(parent), input_(input), output_(output), notifier_(input, QSocketNotifier::Read) {
+RenderServer::RenderServer(int input, int output, std::string refusal, QObject* parent)
+    : QObject(parent),
+      input_(input),
+      output_(output),
+      refusal_(std::move(refusal)),
+      notifier_(input, QSocketNotifier::Read) {
   connect(&notifier_, &QSocketNotifier::activated, this, &RenderServer::ReadInput);
 }
 
@@ -44,25 +49,33 @@ void RenderServer::ReadInput() {
 }
 
 void RenderServer::StartWaiting() {
+  for (; !refusal_.empty() && !waiting_.empty(); waiting_.pop_front()) {
+    RenderAnswer refused;
+    refused.id = waiting_.front().id;
+    refused.error = refusal_;
+    WriteLine(EncodeRenderAnswer(refused) + '\n');
+  }
   while (rendering_ < kPagesAtOnce && !waiting_.empty()) {
     auto* page = new PageRender(std::move(waiting_.front()), this);
     waiting_.pop_front();
     ++rendering_;
     connect(page, &PageRender::finished, this,
-            [this, page](const RenderAnswer& answer) { Answer(page, answer); });
+            [this, page](const std::vector<std::string>& line) { Answer(page, line); });
     page->Start();
   }
 }
 
-void RenderServer::Answer(PageRender* page, const RenderAnswer& answer) {
-  WriteLine(EncodeRenderAnswer(answer) + '\n');
+void RenderServer::Answer(PageRender* page, const std::vector<std::string>& line) {
+  for (const std::string& piece : line) {
+    if (!WriteLine(piece)) break;
+  }
   --rendering_;
   // Not inside the page's own signal: the page and its renderer go once the event loop is back.
   page->deleteLater();
   StartWaiting();
 }
 
-void RenderServer::WriteLine(const std::string& line) {
+bool RenderServer::WriteLine(const std::string& line) {
   std::size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = ::write(output_, line.data() + written, line.size() - written);
@@ -70,10 +83,11 @@ void RenderServer::WriteLine(const std::string& line) {
     if (n <= 0) {
       // The program no longer listens.
       QCoreApplication::exit(0);
-      return;
+      return false;
     }
     written += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 }  // namespace qw::browser

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "render/render_protocol.h"
 
@@ -21,17 +22,20 @@ class RenderServer final : public QObject {
   Q_OBJECT
 
  public:
-  // Reads jobs from input and writes answers to output, both file descriptors the server does not own.
-  RenderServer(int input, int output, QObject* parent = nullptr);
+  // Reads jobs from input and writes answers to output, both file descriptors the server does not own. With
+  // a refusal (UTF-8), no page is rendered: every job is answered with it as its error.
+  RenderServer(int input, int output, std::string refusal = {}, QObject* parent = nullptr);
 
  private:
   void ReadInput();
   void StartWaiting();
-  void Answer(PageRender* page, const RenderAnswer& answer);
-  void WriteLine(const std::string& line);
+  void Answer(PageRender* page, const std::vector<std::string>& line);
+  // Writes all of text; false when the program no longer listens.
+  bool WriteLine(const std::string& text);
 
   int input_;
   int output_;
+  const std::string refusal_;
   QSocketNotifier notifier_;
   std::string pending_;
   std::deque<RenderJob> waiting_;

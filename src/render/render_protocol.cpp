@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <type_traits>
+#include <utility>
 
 namespace qw {
 namespace {
@@ -54,13 +55,16 @@ std::optional<Json> Parse(std::string_view line) {
   return object;
 }
 
-// The member as T, or nothing when it is missing or of another kind.
+// The member as T, or nothing when it is missing or of another kind. A text is moved out of object.
 template <class T>
-bool Read(const Json& object, const char* name, T& out) {
+bool Read(Json& object, const char* name, T& out) {
   const auto found = object.find(name);
   if (found == object.end()) return false;
   if constexpr (std::is_same_v<T, std::string>) {
     if (!found->is_string()) return false;
+    // Taken, not copied: a document may be tens of MiB.
+    out = std::move(found->template get_ref<std::string&>());
+    return true;
   } else if constexpr (std::is_same_v<T, bool>) {
     if (!found->is_boolean()) return false;
   } else if constexpr (std::is_unsigned_v<T>) {
@@ -86,17 +90,42 @@ std::string EncodeRenderJob(const RenderJob& job) {
 }
 
 std::string EncodeRenderAnswer(const RenderAnswer& answer) {
-  return Dump(Json{{"id", answer.id},
-                   {"html", answer.html},
-                   {"cookies", answer.cookies},
-                   {"status", answer.status},
-                   {"deadline_hit", answer.deadlineHit},
-                   {"error", answer.error},
-                   {"engine_broke", answer.engineBroke}});
+  RenderAnswerLine line(answer.id);
+  line.AppendHtml(answer.html);
+  std::string text;
+  for (const std::string& piece : line.Finish(answer)) text += piece;
+  text.pop_back();
+  return text;
+}
+
+RenderAnswerLine::RenderAnswerLine(std::uint64_t id)
+    : pieces_{"{\"id\":" + std::to_string(id) + ",\"html\":\""} {}
+
+void RenderAnswerLine::AppendHtml(std::string_view utf8) {
+  if (utf8.empty()) return;
+  // The piece as a JSON text, without its quotes: escaped and with bad bytes replaced as every other text
+  // of the protocol is.
+  std::string text = Dump(Json(utf8));
+  text.pop_back();
+  text.erase(0, 1);
+  pieces_.push_back(std::move(text));
+  htmlBytes_ += utf8.size();
+}
+
+std::vector<std::string> RenderAnswerLine::Finish(const RenderAnswer& rest) {
+  std::string others = Dump(Json{{"cookies", rest.cookies},
+                                 {"status", rest.status},
+                                 {"deadline_hit", rest.deadlineHit},
+                                 {"error", rest.error},
+                                 {"engine_broke", rest.engineBroke}});
+  others[0] = ',';
+  pieces_.push_back("\"" + others + '\n');
+  htmlBytes_ = 0;
+  return std::exchange(pieces_, {});
 }
 
 std::optional<RenderJob> DecodeRenderJob(std::string_view line) {
-  const std::optional<Json> object = Parse(line);
+  std::optional<Json> object = Parse(line);
   if (!object) return std::nullopt;
   RenderJob job;
   if (!Read(*object, "id", job.id) || !Read(*object, "url", job.url)) return std::nullopt;
@@ -111,7 +140,7 @@ std::optional<RenderJob> DecodeRenderJob(std::string_view line) {
 }
 
 std::optional<RenderAnswer> DecodeRenderAnswer(std::string_view line) {
-  const std::optional<Json> object = Parse(line);
+  std::optional<Json> object = Parse(line);
   if (!object) return std::nullopt;
   RenderAnswer answer;
   if (!Read(*object, "id", answer.id)) return std::nullopt;

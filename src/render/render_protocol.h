@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qw {
 
@@ -57,6 +58,25 @@ struct RenderAnswer {
 // One line each, without its line break. Invalid UTF-8 in a text is replaced, never refused.
 std::string EncodeRenderJob(const RenderJob& job);
 std::string EncodeRenderAnswer(const RenderAnswer& answer);
+
+// An answer whose document is written into its line as it arrives, so that the helper holds the document
+// once, already escaped, and never as a whole beside it: the line is kept in pieces, written out one after
+// the other, so that it never grows by copying itself either.
+class RenderAnswerLine {
+ public:
+  explicit RenderAnswerLine(std::uint64_t id);
+  // Appends whole characters of the document in UTF-8; invalid bytes are replaced as in EncodeRenderAnswer.
+  void AppendHtml(std::string_view utf8);
+  // The document's bytes so far.
+  std::size_t HtmlBytes() const { return htmlBytes_; }
+  // The line's pieces in order, the last ending with the line break, closed with the other members of rest
+  // (its id and html are not used). The line is handed over: nothing is left behind.
+  std::vector<std::string> Finish(const RenderAnswer& rest);
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t htmlBytes_ = 0;
+};
 
 // Nothing for a line that is not a job (or an answer) as written above: one flat object, no space around it,
 // at most a few dozen members. A line of any other shape is refused before it is parsed.

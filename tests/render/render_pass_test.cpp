@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string_view>
 #include <thread>
 
@@ -28,6 +30,7 @@
 #include "support/script_board_server.h"
 #include "support/starter_schema.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "support/waits.h"
 #include "support/worker_fixture.h"
 #include "text/encoding.h"
@@ -248,6 +251,55 @@ TEST_F(RenderPassTest, AStopMidRenderEndsTheRendererWithinASecondAndStoresNothin
   EXPECT_TRUE(memory_.Text().empty()) << GbkToUtf8(memory_.Text());
 }
 
+// One process of the helper's tree, with the fields of /proc/PID/status this test looks at.
+struct EngineProcess {
+  pid_t pid = 0;
+  std::string command;
+  std::string uids;
+  std::string seccomp;
+  // A page's renderer: forked by the sandboxed zygote (or by the sandbox's own first process under it), so it
+  // keeps the zygote's command line; it has no children of its own. (A zygote that has not forked yet looks
+  // the same for a moment: the test waits for the page's renderer to be there.)
+  bool renderer = false;
+
+  std::string Text() const {
+    return std::to_string(pid) + " " + command.substr(0, 90) + " uid" + uids + " seccomp" + seccomp;
+  }
+};
+
+EngineProcess Read(pid_t pid, bool underSandboxedZygote) {
+  EngineProcess process;
+  process.pid = pid;
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+  std::getline(cmdline, process.command);
+  std::replace(process.command.begin(), process.command.end(), '\0', ' ');
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    const std::string value = line.substr(line.find(':') + 1);
+    if (line.starts_with("Uid:")) process.uids = value;
+    if (line.starts_with("Seccomp:")) process.seccomp = value;
+  }
+  process.renderer = underSandboxedZygote && test::ChildrenOf(pid).empty();
+  return process;
+}
+
+// The helper and every process below it.
+std::vector<EngineProcess> HelperTree(pid_t helper) {
+  std::vector<EngineProcess> tree{Read(helper, false)};
+  std::vector<std::pair<pid_t, bool>> next;
+  for (pid_t child : test::ChildrenOf(helper)) next.emplace_back(child, false);
+  while (!next.empty()) {
+    const auto [pid, under] = next.back();
+    next.pop_back();
+    EngineProcess process = Read(pid, under);
+    const bool sandboxedZygote = process.command.find("--type=zygote") != std::string::npos &&
+                                 process.command.find("--no-zygote-sandbox") == std::string::npos;
+    for (pid_t child : test::ChildrenOf(pid)) next.emplace_back(child, under || sandboxedZygote);
+    tree.push_back(std::move(process));
+  }
+  return tree;
+}
+
 // The renderer of one round, without a pass around it.
 class RendererTest : public ::testing::Test {
  protected:
@@ -296,12 +348,12 @@ TEST_F(RendererTest, APageWhoseEngineRendererIsKilledFailsAndAFreshHelperRenders
   RenderedPage killed;
   std::thread page([&] { killed = session.Render(Job(1), {}); });
   ASSERT_TRUE(test::Eventually([&] { return boards_.ShellRequests(1) == 1; }, seconds(10)));
-  // The engine's renderer of the page is a grandchild: the helper's zygote started it.
+  // The engine's renderer of the page, below the helper's sandboxed zygote.
   pid_t renderer = 0;
   ASSERT_TRUE(test::Eventually(
       [&] {
-        for (pid_t zygote : test::ChildrenOf(test::ChildrenNamed(kHelperName).at(0))) {
-          for (pid_t child : test::ChildrenOf(zygote)) renderer = child;
+        for (const EngineProcess& process : HelperTree(test::ChildrenNamed(kHelperName).at(0))) {
+          if (process.renderer && process.seccomp == "\t2") renderer = process.pid;
         }
         return renderer != 0;
       },
@@ -359,6 +411,107 @@ TEST_F(RendererTest, ANavigationThatBringsNoNewDocumentLeavesThePageShownSettled
     EXPECT_FALSE(page.deadlineHit) << target;
     EXPECT_NE(page.html.find("<li>T1</li>"), std::string::npos) << target << page.html;
   }
+}
+
+// While a page renders, the helper and every process of its engine run as a user other than root, and every
+// renderer of a page runs under the engine's seccomp filter. requested tells whether the page has reached the
+// site.
+void ExpectTheEngineSandboxed(const test::ScriptBoardServer& boards, const RenderSettings& settings,
+                              const std::function<bool()>& requested) {
+  RenderSession session(settings);
+  RenderJob job;
+  job.url = boards.BoardUrl(1);
+  std::thread page([&] { session.Render(job, {}); });
+  std::vector<EngineProcess> tree;
+  const bool rendering = test::Eventually(
+      [&] {
+        const std::vector<pid_t> helpers = test::ChildrenNamed(kHelperName);
+        if (helpers.empty()) return false;
+        tree = HelperTree(helpers[0]);
+        return requested() && std::any_of(tree.begin(), tree.end(), [](const auto& process) {
+                 return process.renderer && process.seccomp == "\t2";
+               });
+      },
+      seconds(10));
+  std::string seen;
+  for (const EngineProcess& process : tree) seen += process.Text() + "\n";
+  EXPECT_TRUE(rendering) << seen;
+  for (const EngineProcess& process : tree) {
+    EXPECT_FALSE(process.uids.empty()) << process.Text();
+    EXPECT_FALSE(process.uids.starts_with("\t0\t")) << process.Text();
+    EXPECT_EQ(process.command.find("--no-sandbox"), std::string::npos) << process.Text();
+    if (process.renderer) {
+      EXPECT_EQ(process.seccomp, "\t2") << process.Text();
+    }
+  }
+  session.End();
+  page.join();
+}
+
+TEST_F(RendererTest, EveryEngineProcessOfAPageRunsSandboxedAndNeverAsRoot) {
+  boards_.SetKind(1, ScriptBoard::kNeverEnds);
+  // Nothing in the caller's environment turns the sandbox off.
+  ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  struct Unset {
+    ~Unset() { ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX"); }
+  } unset;
+  ExpectTheEngineSandboxed(boards_, settings_, [&] { return boards_.ShellRequests(1) == 1; });
+}
+
+TEST_F(RendererTest, TheEngineRunsSandboxedForAnUnprivilegedProgramToo) {
+  test::RunUnprivileged([&](const std::filesystem::path&) {
+    if (::access(settings_.helperPath.c_str(), X_OK) != 0) {
+      GTEST_SKIP() << "the user nobody cannot run " << settings_.helperPath;
+    }
+    // A site of the case's own: it counts its requests where this process sees them.
+    test::ScriptBoardServer boards;
+    boards.SetKind(1, ScriptBoard::kNeverEnds);
+    ExpectTheEngineSandboxed(boards, settings_, [&] { return boards.ShellRequests(1) == 1; });
+  });
+}
+
+// A document far longer than one slice of the helper's reading, with characters outside the BMP (two UTF-16
+// units each) all through it, comes back whole; past the job's limit, it is cut at a character. The bulk is
+// the page's data for its scripts, as pages built by scripts carry it, which the engine does not lay out.
+TEST_F(RendererTest, ALongDocumentComesBackWholeOrCutAtACharacter) {
+  std::string page =
+      "<html><head><meta charset=\"utf-8\"></head><body><ul><li>T1</li></ul>"
+      "<script type=\"application/json\">";
+  int rows = 0;
+  // Runs of pairs broken by single units, so that slices of any length end inside a pair somewhere.
+  while (page.size() < (3u << 20)) page += "\n" + std::to_string(++rows % 10) + "😀😀😀a标😀😀";
+  page += "</script><p id=\"end\">完</p></body></html>";
+  test::HttpTestServer site([&](const test::ReceivedRequest&) {
+    return test::MakeResponse(200, page, "Content-Type: text/html; charset=utf-8\r\n");
+  });
+  RenderJob job;
+  job.url = site.Url("/");
+  auto count = [](const std::string& text, const std::string& what) {
+    int found = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+    return found;
+  };
+  {
+    RenderSession session(settings_);
+    const RenderedPage whole = session.Render(job, {});
+    EXPECT_EQ(whole.failure, "");
+    EXPECT_EQ(count(whole.html, "😀😀😀a标😀😀"), rows);
+    EXPECT_EQ(whole.html.find("\xEF\xBF\xBD"), std::string::npos);  // no half of a pair replaced
+    EXPECT_NE(whole.html.find("<p id=\"end\">完</p></body></html>"), std::string::npos);
+  }
+  settings_.maxDocumentBytes = (3u << 19) + 1;
+  RenderSession session(settings_);
+  const RenderedPage cut = session.Render(job, {});
+  EXPECT_EQ(cut.failure, "");
+  EXPECT_LE(cut.html.size(), settings_.maxDocumentBytes);
+  EXPECT_GT(cut.html.size(), settings_.maxDocumentBytes - 4);
+  EXPECT_EQ(cut.html.find("\xEF\xBF\xBD"), std::string::npos);
+  // It ends with a whole character: the last lead byte has all its bytes.
+  std::size_t lead = cut.html.size() - 1;
+  while (lead > 0 && (static_cast<unsigned char>(cut.html[lead]) & 0xC0) == 0x80) --lead;
+  const unsigned char first = static_cast<unsigned char>(cut.html[lead]);
+  const std::size_t length = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+  EXPECT_EQ(cut.html.size() - lead, length);
 }
 
 // A loopback port nothing listens on at the moment.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace qw {
 namespace {
 
@@ -55,6 +58,42 @@ TEST(RenderProtocolTest, BytesThatAreNotUtf8AreReplacedNotRefused) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->html.substr(0, 3), "<p>");
   EXPECT_NE(got->html.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+// The helper writes a document into its answer piece by piece as it reads it from the page.
+TEST(RenderProtocolTest, ADocumentWrittenInPiecesComesBackWhole) {
+  const std::vector<std::string> pieces{"<html><body>", "<a title=\"x\\y\">标题</a>\n\t",
+                                        std::string("nul\0here", 8), "", "\x01\x1F</body></html>😀"};
+  RenderAnswerLine line(9);
+  std::string whole;
+  for (const std::string& piece : pieces) {
+    line.AppendHtml(piece);
+    whole += piece;
+  }
+  EXPECT_EQ(line.HtmlBytes(), whole.size());
+  RenderAnswer rest;
+  rest.id = 1234;  // the line's own id stands
+  rest.html = "not this";
+  rest.cookies = "sid=\"3\"";
+  rest.status = 203;
+  rest.deadlineHit = true;
+  std::string text;
+  for (const std::string& piece : line.Finish(rest)) text += piece;
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  text.pop_back();
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  const std::optional<RenderAnswer> got = DecodeRenderAnswer(text);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->id, 9u);
+  EXPECT_EQ(got->html, whole);
+  EXPECT_EQ(got->cookies, rest.cookies);
+  EXPECT_EQ(got->status, 203);
+  EXPECT_TRUE(got->deadlineHit);
+  EXPECT_FALSE(got->engineBroke);
+  EXPECT_EQ(got->error, "");
+  // Handed over: the writer holds nothing more.
+  EXPECT_EQ(line.HtmlBytes(), 0u);
 }
 
 TEST(RenderProtocolTest, LinesThatAreNotMessagesAreRefused) {

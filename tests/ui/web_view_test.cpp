@@ -5,6 +5,11 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <cstdio>
+#include <string>
+
+#include "browser/engine_sandbox.h"
+#include "browser/engine_user.h"
 #include "ui/homepage/web_engine_view.h"
 
 class WebViewTest : public QObject {
@@ -29,6 +34,13 @@ class WebViewTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // The page is the web's: the engine runs sandboxed and, for a test run as root, as the user nobody.
+  qw::browser::EngineUser user;
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 1;
+  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   WebViewTest test;

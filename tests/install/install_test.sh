@@ -40,7 +40,7 @@ png_size() {
 # A fresh install: exactly these files, and a starter database.
 install_into_prefix
 expect_tree "fresh install" bin/quillwatch bin/qw-propose bin/qw-schemes bin/qw-watch lib/quillwatch/quillwatch \
-  lib/quillwatch/quillwatch-homepage lib/quillwatch/quillwatch-render lib/quillwatch/qw-propose \
+  lib/quillwatch/quillwatch-homepage lib/quillwatch/quillwatch-login lib/quillwatch/quillwatch-render lib/quillwatch/qw-propose \
   lib/quillwatch/qw-schemes lib/quillwatch/qw-watch lib/quillwatch/mavo.sdb share/applications/quillwatch.desktop \
   share/icons/hicolor/48x48/apps/quillwatch.png share/icons/hicolor/256x256/apps/quillwatch.png \
   share/systemd/user/quillwatch-watch.service
@@ -92,8 +92,12 @@ read -r -t 60 answer <&"${renderer[0]}" || true
 exec {renderer[1]}>&-
 wait "$renderer_PID" || true
 case $answer in
-  *'"error":"页面打不开'*'"id":7'*) ;;
+  *'"error":"页面打不开'*) ;;
   *) cat "$work/render.log"; fail "the installed renderer answered: $answer" ;;
+esac
+case $answer in
+  *'"id":7'*) ;;
+  *) fail "the installed renderer's answer is not the job's: $answer" ;;
 esac
 
 # The desktop entry: valid, and its Exec (unquoted, unescaped) is the link.

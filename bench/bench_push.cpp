@@ -1,11 +1,11 @@
 // Pushing: how soon a round's message reaches a local receiver, and what queueing and folding add to a
 // monitoring pass, beside the same pass without channels in the same run.
 //
-//   BM_Delivery          from the end of a round (its fold, then the wake) to the receiver holding the
-//                        message (goal: at most 300 ms)
+//   BM_Delivery          from the end of a round (handing its articles over, then the wake) to the receiver
+//                        holding the message: the sender's fold and the send (goal: at most 300 ms)
 //   BM_Pass/channels:0   a pass over 20 schemes storing 5 new articles each, no channel
-//   BM_Pass/channels:3   the same with three channels on: the queue statements and the fold (goal: within
-//                        1.02 times channels:0)
+//   BM_Pass/channels:3   the same with three channels on: the round's row and its articles kept for the
+//                        sender, whose fold is not part of it (goal: within 1.02 times channels:0)
 // Times are those of one round.
 
 #include <benchmark/benchmark.h>
@@ -37,11 +37,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 void AddChannel(Connection& db, const std::string& url) {
   PushChannel channel{0, "webhook", "bench", MakeConfig({{"url", url}}), true, false};
   std::string error;
@@ -64,12 +59,16 @@ void BM_Delivery(benchmark::State& state) {
   PushSender sender({dir / "mavo.sdb"});
   int title = 0;
   for (auto _ : state) {
-    ExecuteAtomically(db,
-                      "insert into info(planname,planid,title,url,other,addtime,issoucang) values('b',1,'t" +
-                          std::to_string(++title) + "','http://b/','','',0);" + QueueArticleStatement(""));
+    PushRound round = BeginPushRound(PushRoundsReady(db).value_or(0), {1}, {});
+    const std::string name = "t" + std::to_string(++title);
+    ExecuteAtomically(
+        db, "insert into info(planname,planid,title,url,other,addtime,issoucang) values('b',1,'" + name +
+                "','http://b/','','',0);" + PushRoundStatement(round));
+    round.written = true;
+    round.alerted.Add("b", name, "http://b/", "");
     const int before = received.load();
     const auto start = Clock::now();
-    FoldQueue(db, NowMs());
+    FinishPushRound(std::move(round));
     sender.Wake();
     while (received.load() == before) std::this_thread::sleep_for(std::chrono::microseconds(200));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());

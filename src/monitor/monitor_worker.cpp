@@ -112,12 +112,9 @@ void ForgetGoneMarks(MonitorContext& context, const std::stop_token& stop) {
   if (guard.held()) ForgetMarksOfGoneArticles(context.main);
 }
 
-// What a round that pushes keeps: its row's contents, whether the row is on its way to the database, and
-// the alerting articles it stored.
+// What a round that pushes keeps: its row's contents and the alerting articles it stored.
 struct PushState {
   std::optional<PushRound> round;
-  bool written = false;
-  std::vector<PushArticle> alerted;
 };
 
 // Starts this round's push when the program pushes, a channel is on and the tables are there or have just
@@ -127,13 +124,15 @@ void BeginPush(const std::vector<int>& queue, const KeywordLists& everyone, Moni
   push = {};
   if (!context.pushWake) return;
   BusyGuard guard(context.busy, kBusyPollMs, stop);
-  if (!guard.held() || !AnyPushChannelOn(context.main) || !EnsurePushTables(context.main)) return;
+  if (!guard.held()) return;
+  const std::optional<std::int64_t> latestRound = PushRoundsReady(context.main);
+  if (!latestRound) return;
   std::set<int> watching;
   for (const int id : queue) {
     if (!everyone.watch.empty() || !KeywordListsOf(context.cache.Options(id)).watch.empty())
       watching.insert(id);
   }
-  push.round = BeginPushRound(context.main, queue, watching);
+  push.round = BeginPushRound(*latestRound, queue, watching);
 }
 
 // Sets the round up to judge each new article by the keywords as they stand now and to push those that
@@ -167,11 +166,11 @@ void JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, Moni
       } else {
         push.round->watching.insert(id);
       }
-      if (push.written) rowStatement = PushRoundWatchingStatement(*push.round);
+      if (push.round->written) rowStatement = PushRoundWatchingStatement(*push.round);
     }
-    if (article.alerts && !push.written) {
+    if (article.alerts && !push.round->written) {
       rowStatement = PushRoundStatement(*push.round);
-      push.written = true;
+      push.round->written = true;
     }
     if (!rowStatement.empty()) {
       if (!article.markStatement.empty()) article.markStatement += ";";
@@ -181,34 +180,20 @@ void JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, Moni
   };
 }
 
-// The round's alerting articles become the channels' messages before anything is sent; the sender is then
-// woken. A round the database refuses to fold stays in its row for the next fold or the next start.
-void EndPush(MonitorContext& context, PushState& push, const std::stop_token& stop) {
+// The round's alerting articles go to the sender, which makes them the channels' messages before it sends
+// anything; it is woken when there is something to make. Until then the round's row keeps them.
+void EndPush(MonitorContext& context, PushState& push) {
   if (!push.round) return;
-  {
-    BusyGuard guard(context.busy, kBusyPollMs, stop);
-    if (!guard.held()) {
-      LeavePushRound(*push.round);
-      return;
-    }
-    std::string error;
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const int added =
-        FoldPushRound(context.main, *push.round, push.alerted,
-                      std::chrono::duration_cast<std::chrono::milliseconds>(now).count(), &error);
-    if (added < 0) context.log.AppendStatusLine(QW_GBK("\r\n推送消息未能写入数据库，下轮再试：") + error);
-    if (added <= 0) return;
-  }
-  context.pushWake();
+  const bool written = FinishPushRound(std::move(*push.round));
+  push.round.reset();
+  if (written) context.pushWake();
 }
 
-// The alerting articles a scheme's pass stored, for the round's message.
+// The alerting articles a scheme's pass stored, for the round's message; their texts as stored.
 void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, PushState& push) {
   if (!push.round) return;
   for (const StoredArticle& article : outcome.stored) {
-    if (!article.alerts) continue;
-    push.alerted.push_back({GbkToUtf8(row[kRuleName]), GbkToUtf8(article.title), GbkToUtf8(article.url),
-                            GbkToUtf8(article.keyword)});
+    if (article.alerts) push.round->alerted.Add(row[kRuleName], article.title, article.url, article.keyword);
   }
 }
 
@@ -262,7 +247,7 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
     KeepAlerted(*row, outcome, push);
   }
   SaveHealth(context, stop);
-  EndPush(context, push, stop);
+  EndPush(context, push);
   return true;
 }
 

@@ -4,7 +4,8 @@
 // for a service and a service that hangs holds up only its own channel. A channel has one message in
 // flight at most, so its messages arrive in order. A failed message is tried again after growing delays
 // (or what a 429 asked for), across restarts, until it is delivered or too old; a delivered one leaves the
-// outbox at once. At its start it folds what a crash left behind.
+// outbox at once. Each time it looks it first makes the messages of the rounds that ended, and of what a
+// crash left behind.
 
 #include <chrono>
 #include <condition_variable>
@@ -69,6 +70,8 @@ class PushSender {
 
   void Run(std::stop_token stop);
   void Deliver(std::stop_token stop);
+  // Makes the messages of what the rounds left (their ends, a crash) before anything is sent.
+  void Fold(Connection& connection);
   // Hands each channel's next due message to the delivering threads; returns when the next one is due.
   std::int64_t Dispatch(Connection& connection, std::stop_token stop);
   // Records what the service said to a message: delivered, tried again later or given up.
@@ -86,6 +89,8 @@ class PushSender {
   std::vector<Done> done_;
   // Channels with a message handed out and not yet settled; the outbox's thread alone uses it.
   std::set<int> inFlight_;
+  // The last fold was refused; told once until one succeeds.
+  bool foldFailed_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -17,6 +17,8 @@ struct MonitorLockAttempt;
 // The front ends that monitor, as the lock file names them.
 inline constexpr char kWindowFrontEnd[] = "quillwatch";
 inline constexpr char kWatchFrontEnd[] = "qw-watch";
+// The push sender, for the moment it reads back what another run's crash left.
+inline constexpr char kPushFrontEnd[] = "push";
 
 // Who holds the lock, as its file says; pid 0 when the file could not be read (the holder has only just
 // taken it).

@@ -1,6 +1,7 @@
-// Rounds that push: the pass's end turns the articles the alert names into one message per channel that is
-// on, before the sender is woken; a round that ends early (a crash, a stop) is read back from its row by
-// the next fold with the same articles.
+// Rounds that push: the pass's end hands the articles the alert names to the sender's fold, which makes
+// one message per channel that is on; until then the round's row keeps them. A round that ends early (a
+// crash, a stop) is read back from its row by the next fold with the same articles; a row of another
+// program's round is read back only once no other program can be pushing.
 
 #include <gtest/gtest.h>
 
@@ -62,13 +63,18 @@ TEST_F(PushRoundTest, APassPushesWhatTheAlertNamesOneMessagePerChannel) {
   boards_.SetArticles(1, {{3, G("内存降价")}, {2, G("出售二手显卡")}, {1, G("显卡广告")}});
   boards_.SetArticles(2, {{1, G("主板")}});
   RunMonitorWorker(kPassAll, {3, 5}, 0, context_, stop_.get_token());
+  EXPECT_EQ(woken_, 1);
+  EXPECT_EQ(Query(db_, "select count(*) from push_rounds").Cell(0, 0), "1");
+  EXPECT_TRUE(Titles(everything).empty());
 
+  // The round's own row is no other program's: it is folded from memory whatever others do.
+  ASSERT_EQ(FoldRounds(db_, 1, [] { return false; }), 2);
   EXPECT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), "4");
   EXPECT_EQ(Titles(everything), (std::vector<std::string>{"出售二手显卡", "主板"}));
   EXPECT_EQ(Titles(watched), (std::vector<std::string>{"出售二手显卡"}));
   EXPECT_TRUE(Titles(off).empty());
   EXPECT_EQ(Query(db_, "select count(*) from push_rounds").Cell(0, 0), "0");
-  EXPECT_EQ(woken_, 1);
+  EXPECT_EQ(FoldRounds(db_, 2, [] { return true; }), 0);
 }
 
 // A round that ends after some of its articles are stored and before its fold leaves exactly what a fold
@@ -105,7 +111,8 @@ TEST_F(PushRoundTest, ARoundEndedEarlyIsReadBackWithTheArticlesItsAlertNamed) {
     ASSERT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), std::to_string(c.storesBeforeTheEnd));
     EXPECT_TRUE(Titles(everything).empty());
 
-    ASSERT_GE(FoldLeftRounds(db_, 1), 0);
+    // Left by this program's own round: read back whatever others do.
+    ASSERT_GE(FoldRounds(db_, 1, [] { return false; }), 0);
     EXPECT_EQ(Titles(everything), c.everything);
     EXPECT_EQ(Titles(watched), c.watched);
     for (const OutboxEntry& entry : WaitingMessages(db_, watched))

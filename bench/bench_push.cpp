@@ -22,6 +22,7 @@
 #include "monitor/scheme_locks.h"
 #include "monitor/stoppable_log.h"
 #include "push/push_channel.h"
+#include "push/push_gate.h"
 #include "push/push_outbox.h"
 #include "push/push_sender.h"
 #include "storage/database.h"
@@ -105,6 +106,8 @@ void BM_Pass(benchmark::State& state) {
   std::vector<int> queue;
   for (int id = 1; id <= kSchemes; ++id) queue.push_back(id);
   int next = 0;
+  // As the front ends keep it, from pass to pass.
+  PushGate gate;
   for (auto _ : state) {
     for (int id = 1; id <= kSchemes; ++id) {
       std::vector<test::BoardArticle> articles;
@@ -119,6 +122,7 @@ void BM_Pass(benchmark::State& state) {
     MonitorContext context{cache, db, busy, log, flag, locks, completed};
     context.pauseAfterStore = [] {};
     if (channels > 0) context.pushWake = [] {};
+    context.pushGate = &gate;
     const auto start = Clock::now();
     RunMonitorWorker(kPassAll, queue, 0, context, stop.get_token());
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());

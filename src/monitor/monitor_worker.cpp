@@ -11,6 +11,7 @@
 #include "monitor/scheme_locks.h"
 #include "monitor/site_pauses.h"
 #include "notify/pending_news.h"
+#include "push/push_gate.h"
 #include "push/push_outbox.h"
 #include "storage/database_busy.h"
 #include "storage/keyword_marks.h"
@@ -125,7 +126,8 @@ void BeginPush(const std::vector<int>& queue, const KeywordLists& everyone, Moni
   if (!context.pushWake) return;
   BusyGuard guard(context.busy, kBusyPollMs, stop);
   if (!guard.held()) return;
-  const std::optional<std::int64_t> latestRound = PushRoundsReady(context.main);
+  const std::optional<std::int64_t> latestRound =
+      context.pushGate != nullptr ? context.pushGate->Ready(context.main) : PushRoundsReady(context.main);
   if (!latestRound) return;
   std::set<int> watching;
   for (const int id : queue) {

@@ -20,6 +20,7 @@ class Connection;
 class DatabaseBusy;
 class HealthBook;
 class PendingNews;
+class PushGate;
 class SchemeCache;
 class SchemeLocks;
 class SitePauses;
@@ -87,6 +88,8 @@ struct MonitorContext {
   // writes the round's row with its insert, the round's end hands its alerting articles to the sender's
   // fold (FinishPushRound), and this wakes the sender.
   std::function<void()> pushWake{};
+  // Remembers from round to round whether a round pushes; without it each round asks the database.
+  PushGate* pushGate = nullptr;
   // After every round of a monitoring run, its lines and alert written, before the wait for the next one.
   // Not called once the worker is stopped.
   std::function<void(StatusLog& log)> roundEnded{};

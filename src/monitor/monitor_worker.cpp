@@ -113,9 +113,11 @@ void ForgetGoneMarks(MonitorContext& context, const std::stop_token& stop) {
   if (guard.held()) ForgetMarksOfGoneArticles(context.main);
 }
 
-// What a round that pushes keeps: its row's contents and the alerting articles it stored.
+// What a round that pushes keeps: its row's contents and the alerting articles it stored, and whether the
+// row in the database names the schemes that watch as the round now knows them.
 struct PushState {
   std::optional<PushRound> round;
+  bool watchingStored = true;
 };
 
 // Starts this round's push when the program pushes, a channel is on and the tables are there or have just
@@ -158,25 +160,32 @@ void JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, Moni
       if (record) article.markStatement = KeywordMarkStatement(verdict.mark, article.keyword);
     }
     if (!push.round) return article;
-    // The round's row goes with its first alerting article, after the mark, which takes the article's id
-    // from the insert. An unmarked article whose alert its row would read back wrongly (the scheme's
-    // lists changed since the round began) writes the row's watching schemes again.
-    std::string rowStatement;
-    if (mark == KeywordMark::kNone && article.alerts == push.round->watching.contains(id)) {
+    // The round's row goes with its first alerting article that is stored, after the mark, which takes the
+    // article's id from the insert. An unmarked article whose alert its row would read back wrongly (the
+    // scheme's lists changed since the round began) has the row's watching schemes written again. Either
+    // counts as done only once its article's insert took it along.
+    PushRound& round = *push.round;
+    if (mark == KeywordMark::kNone && article.alerts == round.watching.contains(id)) {
       if (article.alerts) {
-        push.round->watching.erase(id);
+        round.watching.erase(id);
       } else {
-        push.round->watching.insert(id);
+        round.watching.insert(id);
       }
-      if (push.round->written) rowStatement = PushRoundWatchingStatement(*push.round);
+      push.watchingStored = false;
     }
-    if (article.alerts && !push.round->written) {
-      rowStatement = PushRoundStatement(*push.round);
-      push.round->written = true;
+    std::string rowStatement;
+    if (article.alerts && !round.written) {
+      rowStatement = PushRoundStatement(round);
+    } else if (round.written && !push.watchingStored) {
+      rowStatement = PushRoundWatchingStatement(round);
     }
     if (!rowStatement.empty()) {
       if (!article.markStatement.empty()) article.markStatement += ";";
       article.markStatement += rowStatement;
+      article.markStored = [&push] {
+        push.round->written = true;
+        push.watchingStored = true;
+      };
     }
     return article;
   };

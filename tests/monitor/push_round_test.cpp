@@ -121,6 +121,25 @@ TEST_F(PushRoundTest, ARoundEndedEarlyIsReadBackWithTheArticlesItsAlertNamed) {
   }
 }
 
+// The round's row goes with the first alerting article that is stored, not the first one tried: a later one
+// writes it when the first was refused, so a crash still leaves the round readable.
+TEST_F(PushRoundTest, ARefusedFirstArticleLeavesTheRowToTheNextOneStored) {
+  const int everything = AddChannel(true, false);
+  ASSERT_TRUE(Execute(db_, "create trigger refuse before insert on info when new.title='" + G("坏帖") +
+                               "' begin select raise(abort,'refused'); end"));
+  boards_.SetArticles(2, {{2, G("主板")}, {1, G("坏帖")}});
+  boards_.SetArticles(1, {{1, G("出售二手显卡")}});
+  int attempts = 0;
+  // A crash after 主板's store: the round ends without handing its articles over.
+  context_.pauseAfterStore = [&] {
+    if (++attempts == 2) stop_.request_stop();
+  };
+  RunMonitorWorker(kPassAll, {5, 3}, 0, context_, stop_.get_token());
+  ASSERT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), "1");
+  ASSERT_GE(FoldRounds(db_, 1, [] { return false; }), 0);
+  EXPECT_EQ(Titles(everything), (std::vector<std::string>{"主板"}));
+}
+
 TEST_F(PushRoundTest, WithoutAChannelOnNothingIsQueued) {
   AddChannel(false, false);
   boards_.SetArticles(2, {{1, G("主板")}});

@@ -200,11 +200,15 @@ void EndPush(MonitorContext& context, PushState& push) {
   if (written) context.pushWake();
 }
 
-// The alerting articles a scheme's pass stored, for the round's message; their texts as stored.
-void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, PushState& push) {
+// The alerting articles a scheme's pass stored, for the round's message; their texts as stored. One
+// stored without the round's row tells the next round to ask again whether and how it pushes.
+void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, MonitorContext& context,
+                 PushState& push) {
   if (!push.round) return;
   for (const StoredArticle& article : outcome.stored) {
-    if (article.alerts) push.round->alerted.Add(row[kRuleName], article.title, article.url, article.keyword);
+    if (!article.alerts) continue;
+    push.round->alerted.Add(row[kRuleName], article.title, article.url, article.keyword);
+    if (!push.round->written && context.pushGate != nullptr) context.pushGate->Forget();
   }
 }
 
@@ -255,7 +259,7 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
     if (!page) return false;
     const SchemeOutcome outcome = CollectFetchedPage(id, *row, *page, collect);
     if (outcome.judged) Tell(id, outcome, context);
-    KeepAlerted(*row, outcome, push);
+    KeepAlerted(*row, outcome, context, push);
   }
   SaveHealth(context, stop);
   EndPush(context, push);

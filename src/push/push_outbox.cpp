@@ -308,7 +308,8 @@ std::string PushRoundWatchingStatement(const PushRound& round) {
 bool FinishPushRound(PushRound round) {
   std::lock_guard lock(roundsMutex);
   roundsUnderWay.erase(round.id);
-  if (!round.written) return false;
+  // Articles stored without the row (the database refused it) are pushed all the same, short of a crash.
+  if (!round.written && round.alerted.all.count == 0) return false;
   roundsFinished.push_back(std::move(round));
   return true;
 }

@@ -81,7 +81,7 @@ std::string PushRoundStatement(const PushRound& round);
 std::string PushRoundWatchingStatement(const PushRound& round);
 // The round has ended: its alerting articles wait in memory for the next fold (the sender's). Its row,
 // written with its first alerting article, keeps them for a start after a crash until then. False when it
-// wrote no row: there is nothing to fold.
+// stored no alerting article: there is nothing to fold.
 bool FinishPushRound(PushRound round);
 // The round is over without its end (a stop): its row, if written, is read back by the next fold.
 void LeavePushRound(const PushRound& round);

@@ -7,6 +7,7 @@
 
 #include "log/status_log.h"
 #include "push/push_channel.h"
+#include "push/push_gate.h"
 #include "push/push_kinds.h"
 #include "push/push_outbox.h"
 #include "storage/database.h"
@@ -83,6 +84,7 @@ void PushSender::Run(std::stop_token stop) {
   while (!stop.stop_requested()) {
     std::int64_t due = Now() + kLookAgainMs;
     if (connection.IsOpen() || OpenDatabase(connection, options_.database) == OpenResult::Opened) {
+      TellChannelChanges(connection);
       if (HasTable(connection, "push_channels")) {
         KeepDatabasePrivate(connection);
         // The rounds' articles become messages before anything is sent.
@@ -104,6 +106,13 @@ void PushSender::Run(std::stop_token stop) {
     wake_.wait_for(lock, stop, wait, [this] { return woken_; });
     woken_ = false;
   }
+}
+
+void PushSender::TellChannelChanges(Connection& connection) {
+  // Another program's options window switches channels on and off unseen by this program's rounds.
+  const bool on = AnyPushChannelOn(connection);
+  if (channelsOn_ != on) PushGate::ChannelsChanged();
+  channelsOn_ = on;
 }
 
 void PushSender::Fold(Connection& connection) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -70,6 +71,8 @@ class PushSender {
 
   void Run(std::stop_token stop);
   void Deliver(std::stop_token stop);
+  // Tells the rounds when a channel was switched on or off where they cannot see it.
+  void TellChannelChanges(Connection& connection);
   // Makes the messages of what the rounds left (their ends, a crash) before anything is sent.
   void Fold(Connection& connection);
   // Hands each channel's next due message to the delivering threads; returns when the next one is due.
@@ -91,6 +94,8 @@ class PushSender {
   std::set<int> inFlight_;
   // The last fold was refused; told once until one succeeds.
   bool foldFailed_ = false;
+  // Whether a channel was on at the last look; nothing before the first.
+  std::optional<bool> channelsOn_;
   std::vector<std::thread> threads_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "monitor/monitor_worker.h"
 #include "push/push_channel.h"
+#include "push/push_gate.h"
 #include "push/push_outbox.h"
 #include "storage/database.h"
 #include "storage/scheme_cache.h"
@@ -138,6 +139,24 @@ TEST_F(PushRoundTest, ARefusedFirstArticleLeavesTheRowToTheNextOneStored) {
   ASSERT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), "1");
   ASSERT_GE(FoldRounds(db_, 1, [] { return false; }), 0);
   EXPECT_EQ(Titles(everything), (std::vector<std::string>{"主板"}));
+}
+
+// Push tables gone from under the rounds (a database put back from a copy, say): the round that finds its
+// row refused still pushes its articles, and the next one makes the tables again.
+TEST_F(PushRoundTest, TablesGoneFromUnderTheRoundsAreMadeAgain) {
+  const int everything = AddChannel(true, false);
+  PushGate gate;
+  context_.pushGate = &gate;
+  const std::vector<std::vector<test::BoardArticle>> rounds = {
+      {{1, G("主板")}}, {{2, G("内存")}, {1, G("主板")}}, {{3, G("硬盘")}, {2, G("内存")}, {1, G("主板")}}};
+  for (std::size_t r = 0; r < rounds.size(); ++r) {
+    boards_.SetArticles(2, rounds[r]);
+    RunMonitorWorker(kPassAll, {5}, 0, context_, stop_.get_token());
+    if (r == 0) ASSERT_TRUE(Execute(db_, "drop table push_rounds"));
+  }
+  EXPECT_EQ(Query(db_, "select count(*) from push_rounds").Cell(0, 0), "1");
+  ASSERT_GE(FoldRounds(db_, 1, [] { return false; }), 0);
+  EXPECT_EQ(Titles(everything), (std::vector<std::string>{"主板", "内存", "硬盘"}));
 }
 
 TEST_F(PushRoundTest, WithoutAChannelOnNothingIsQueued) {

@@ -56,6 +56,7 @@ void BM_Delivery(benchmark::State& state) {
   OpenDatabase(db, dir / "mavo.sdb", true);
   Execute(db, test::StarterSchema());
   AddChannel(db, receiver.Url("/hook"));
+  EnsurePushChannels(db);
   EnsurePushTables(db);
   PushSender sender({dir / "mavo.sdb"});
   int title = 0;
@@ -95,8 +96,12 @@ void BM_Pass(benchmark::State& state) {
   for (int id = 1; id <= kSchemes; ++id)
     schemes += boards[id - 1]->SchemeInsert(id, 1, "board", id, kRisingId, true);
   Execute(db, test::StarterSchema() + "begin;" + schemes + "commit;");
-  // The receivers are never reached: the sender is not running, only the rounds' own work is measured.
+  // The receivers are never reached: the sender is not running, only the rounds' own work is measured. Both
+  // databases have pushed before, so that they differ only in the channels switched on: the tables are made
+  // once in a database's life, not per round.
   for (int c = 0; c < channels; ++c) AddChannel(db, "http://127.0.0.1:9/");
+  EnsurePushChannels(db);
+  EnsurePushTables(db);
   SchemeCache cache;
   RefreshSchemeCache(db, cache);
   DatabaseBusy busy;

@@ -34,8 +34,6 @@
 
 #include "health/health_book.h"
 #include "monitor/monitor_worker.h"
-#include "monitor/stoppable_log.h"
-#include "notify/pending_news.h"
 #include "push/push_channel.h"
 #include "push/push_sender.h"
 #include "storage/database.h"
@@ -46,9 +44,9 @@
 #include "support/http_test_server.h"
 #include "support/starter_schema.h"
 #include "support/temp_dir.h"
-#include "watch/line_status_log.h"
 #include "watch/monitor_lock.h"
 #include "watch/monitor_session.h"
+#include "watch_rounds.h"
 
 namespace qw {
 namespace {
@@ -98,34 +96,17 @@ int RunChild(const std::filesystem::path& dir, long target) {
   std::vector<int> queue;
   for (int b = 1; b <= kBoards; ++b) queue.push_back(b);
   const int rounds = ::open((dir / "rounds").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  LineStatusLog out(sink);
-  std::stop_source stop;
-  StoppableLog log(out, stop);
-  std::atomic<bool> newArticles{false};
-  PendingNews news{&newArticles};
-  MonitorFrontEnd frontEnd;
-  frontEnd.notifyNewContent = [&news](StatusLog& target) { TellNewContent(target, news, TimestampText()); };
-  frontEnd.healthChanged = [](int) {};
-  frontEnd.everyoneKeywords = [] { return KeywordLists{}; };
-  frontEnd.roundEnded = [&](StatusLog&) {
-    out.Flush();
-    (void)!::write(rounds, ".", 1);
-    if (RoundsDone(dir) >= target) log.Stop();
-  };
-  MonitorSettings settings;
-  settings.pauseAfterStore = [] {};
-  MonitorContext context = session.Context(log, newArticles, news, settings, frontEnd);
-  SenderOptions push;
-  push.database = database;
+  WatchPush push;
   push.delay = [](int) { return 10ms; };
-  PushSender sender(std::move(push));
-  context.pushWake = [&sender] { sender.Wake(); };
-  RunMonitorWorker(kPassMonitoring, queue, 0, context, stop.get_token());
-  const bool drained = Drained(database, sender);
+  push.afterRounds = [&](PushSender& sender) { return Drained(database, sender); };
+  const bool drained = WatchRounds(
+      database, session, queue, kPassMonitoring,
+      [&] {
+        (void)!::write(rounds, ".", 1);
+        return RoundsDone(dir) < target;
+      },
+      std::move(push));
   ::close(rounds);
-  std::fclose(sink);
   return drained ? 0 : 4;
 }
 
@@ -255,22 +236,24 @@ int RunSoak(const std::string& self, long rounds, int kills) {
     }
   }
   // A message sent again after a kill between its acceptance and its mark comes again whole, and next.
-  int inWindow = 0;
+  int inWindow = 0, resent = 0;
   for (std::size_t i = 1; i < accepted.size(); ++i) {
     const Accepted& before = accepted[i - 1];
     const bool crashBetween = std::any_of(killed.begin(), killed.end(), [&](const Clock::time_point& k) {
       return k >= before.at && k <= accepted[i].at;
     });
-    if (crashBetween && accepted[i].titles == before.titles)
+    if (crashBetween && accepted[i].titles == before.titles) {
+      ++resent;
       inWindow += static_cast<int>(before.titles.size());
+    }
   }
   const int faults = twice - inWindow;
   std::printf(
       "rounds %ld in %.1f s, children started %d, killed %zu, last exit %d\n"
       "articles stored %d; requests accepted %zu, refused %d; articles only counted (more) %d\n"
-      "never delivered %d, delivered twice within the crash window %d, twice otherwise %d\n",
+      "never delivered %d, delivered twice within the crash window %d (in %d messages), twice otherwise %d\n",
       RoundsDone(dir.path()), seconds, starts, killed.size(), *last, stored.RowCount(), accepted.size(),
-      refused, uncounted, missing, inWindow, faults);
+      refused, uncounted, missing, inWindow, resent, faults);
   return *last == 0 && missing == 0 && faults == 0 && uncounted == 0 ? 0 : 1;
 }
 

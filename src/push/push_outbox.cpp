@@ -1,6 +1,7 @@
 #include "push/push_outbox.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "push/push_channel.h"
@@ -142,43 +143,56 @@ PushBatch LeftBehind(Connection& connection, const std::function<bool()>& others
   const ResultTable rounds =
       table ? Query(connection, "select id,first,schemes,watching from push_rounds order by id")
             : ResultTable{};
-  std::vector<int> readBack;
+  // The rows to read back, each with the article id its reading stops before.
+  std::vector<std::pair<int, std::int64_t>> readBack;
   std::string folded;
   {
     std::lock_guard lock(roundsMutex);
     finished.swap(roundsFinished);
     for (const PushRound& round : finished) folded += (folded.empty() ? "" : ",") + Int(round.id);
+    const auto isFinished = [&finished](std::int64_t id) {
+      return std::any_of(finished.begin(), finished.end(), [id](const PushRound& f) { return f.id == id; });
+    };
+    const auto isOwn = [&](std::int64_t id) {
+      return roundsUnderWay.contains(id) || roundsLeft.contains(id) || isFinished(id);
+    };
+    // Another run ended before this program's rounds began: its articles come before the first of theirs.
+    std::int64_t ownFirst = std::numeric_limits<std::int64_t>::max();
+    for (int r = 0; r < rounds.RowCount(); ++r) {
+      if (isOwn(ToInt64(rounds.Cell(r, 0)))) ownFirst = std::min(ownFirst, ToInt64(rounds.Cell(r, 1)));
+    }
     std::optional<bool> gone;
     for (int r = 0; r < rounds.RowCount(); ++r) {
       const std::int64_t id = ToInt64(rounds.Cell(r, 0));
-      if (roundsUnderWay.contains(id)) continue;
-      if (std::any_of(finished.begin(), finished.end(), [id](const PushRound& f) { return f.id == id; }))
-        continue;
+      if (roundsUnderWay.contains(id) || isFinished(id)) continue;
       if (roundsLeft.contains(id)) {
         left.push_back(id);
+        // Rounds of this program may have run side by side: its own rows are read to the end.
+        readBack.emplace_back(r, std::numeric_limits<std::int64_t>::max());
       } else {
         // Another program's row: read back only once no other program can be pushing.
         if (!gone) gone = othersGone && othersGone();
         if (!*gone) continue;
+        readBack.emplace_back(r, ownFirst);
       }
-      readBack.push_back(r);
       folded += (folded.empty() ? "" : ",") + Int(id);
     }
   }
   std::map<std::int64_t, PushArticle> articles;
   const bool marks = !readBack.empty() && HasTable(connection, "keyword_marks");
-  for (const int r : readBack) {
+  for (const auto& [r, before] : readBack) {
     const std::string schemes = IntList(IntsOf(rounds.Cell(r, 2)));
+    const std::string range = Int(ToInt64(rounds.Cell(r, 1))) + " and " + Int(before - 1);
     if (schemes.empty()) continue;
     const std::vector<int> watchingList = IntsOf(rounds.Cell(r, 3));
     const std::set<int> watching(watchingList.begin(), watchingList.end());
     const ResultTable rows =
         Query(connection,
               marks ? "select i.id,i.planid,i.planname,i.title,i.url,m.mark,m.keyword from info i left join "
-                      "keyword_marks m on m.mark in (1,2) and m.id=i.id where i.id>=" +
-                          Int(ToInt64(rounds.Cell(r, 1))) + " and i.planid in (" + schemes + ") order by i.id"
-                    : "select id,planid,planname,title,url,0,'' from info where id>=" +
-                          Int(ToInt64(rounds.Cell(r, 1))) + " and planid in (" + schemes + ") order by id");
+                      "keyword_marks m on m.mark in (1,2) and m.id=i.id where i.id between " +
+                          range + " and i.planid in (" + schemes + ") order by i.id"
+                    : "select id,planid,planname,title,url,0,'' from info where id between " + range +
+                          " and planid in (" + schemes + ") order by id");
     for (int a = 0; a < rows.RowCount(); ++a) {
       const int mark = ToInteger(rows.Cell(a, 5));
       const bool alerted = mark == 1 || (mark == 0 && !watching.contains(ToInteger(rows.Cell(a, 1))));

@@ -104,7 +104,8 @@ int FoldQueue(Connection& connection, std::int64_t nowMs, std::string* error = n
 
 // Makes the channels' messages, oldest first, of what is waiting: the queue, the rows of rounds this program
 // left without their end (a stop), the rounds it finished (from memory), and, when othersGone says so, the
-// rows no round of this program knows (another run's, which a crash ended). othersGone is asked only when
+// rows no round of this program knows (another run's, which a crash ended; read up to the first article of
+// this program's rounds with a row, which that run never stored). othersGone is asked only when
 // there is such a row; it must answer whether no other program can have a round under way. All in one unit
 // with the removal of the rows; the finished rounds wait for the next fold when the database refused.
 // Returns the messages added, -1 when the database refused.

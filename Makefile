@@ -9,7 +9,8 @@
 #                         to 512 KiB of growth over 2,000 cycles once SQLite's caches are full, then the CPU of
 #                         a 60 s wait, then 100 rounds over ten schemes fetched through the browser, two broken
 #                         on purpose, then 1,000 rounds of qw-watch's monitoring over changing boards and a round
-#                         of it over 100 slow sites beside the window's
+#                         of it over 100 slow sites beside the window's, then 1,000 rounds pushing to a receiver
+#                         that refuses half, the monitoring process killed 20 times
 #   make fuzz             build the libFuzzer targets with clang and run each for FUZZ_SECONDS within the
 #                         limits of FUZZ_LIMITS and fuzz/<target>.options (FUZZ_TARGETS="fuzz_text" picks some)
 #   make format           clang-format every source file
@@ -74,12 +75,13 @@ bench: deps
 
 soak: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQW_BENCH=ON -DQW_TESTS=OFF >/dev/null
-	@cmake --build build-bench -j $(JOBS) --target soak_monitor soak_render soak_watch
+	@cmake --build build-bench -j $(JOBS) --target soak_monitor soak_render soak_watch soak_push
 	build-bench/bench/soak_monitor --cycles $(SOAK_CYCLES)
 	build-bench/bench/soak_monitor --idle 60
 	build-bench/bench/soak_render
 	build-bench/bench/soak_watch
 	build-bench/bench/soak_watch --slow
+	build-bench/bench/soak_push
 
 fuzz: deps
 	@CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_FUZZ=ON -DQW_TESTS=OFF >/dev/null

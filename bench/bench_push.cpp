@@ -1,11 +1,11 @@
 // Pushing: how soon a round's message reaches a local receiver, and what queueing and folding add to a
 // monitoring pass, beside the same pass without channels in the same run.
 //
-//   BM_Delivery          from the end of a round (its fold, then the wake) to the receiver holding the
-//                        message (goal: at most 300 ms)
+//   BM_Delivery          from the end of a round (handing its articles over, then the wake) to the receiver
+//                        holding the message: the sender's fold and the send (goal: at most 300 ms)
 //   BM_Pass/channels:0   a pass over 20 schemes storing 5 new articles each, no channel
-//   BM_Pass/channels:3   the same with three channels on: the queue statements and the fold (goal: within
-//                        1.02 times channels:0)
+//   BM_Pass/channels:3   the same with three channels on: the round's row and its articles kept for the
+//                        sender, whose fold is not part of it (goal: within 1.02 times channels:0)
 // Times are those of one round.
 
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@
 #include "monitor/scheme_locks.h"
 #include "monitor/stoppable_log.h"
 #include "push/push_channel.h"
+#include "push/push_gate.h"
 #include "push/push_outbox.h"
 #include "push/push_sender.h"
 #include "storage/database.h"
@@ -36,11 +37,6 @@ namespace qw {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 void AddChannel(Connection& db, const std::string& url) {
   PushChannel channel{0, "webhook", "bench", MakeConfig({{"url", url}}), true, false};
@@ -60,16 +56,21 @@ void BM_Delivery(benchmark::State& state) {
   OpenDatabase(db, dir / "mavo.sdb", true);
   Execute(db, test::StarterSchema());
   AddChannel(db, receiver.Url("/hook"));
+  EnsurePushChannels(db);
   EnsurePushTables(db);
   PushSender sender({dir / "mavo.sdb"});
   int title = 0;
   for (auto _ : state) {
-    ExecuteAtomically(db,
-                      "insert into info(planname,planid,title,url,other,addtime,issoucang) values('b',1,'t" +
-                          std::to_string(++title) + "','http://b/','','',0);" + QueueArticleStatement(""));
+    PushRound round = BeginPushRound(PushRoundsReady(db).value_or(0), {1}, {});
+    const std::string name = "t" + std::to_string(++title);
+    ExecuteAtomically(
+        db, "insert into info(planname,planid,title,url,other,addtime,issoucang) values('b',1,'" + name +
+                "','http://b/','','',0);" + PushRoundStatement(round));
+    round.written = true;
+    round.alerted.Add("b", name, "http://b/", "");
     const int before = received.load();
     const auto start = Clock::now();
-    FoldQueue(db, NowMs());
+    FinishPushRound(std::move(round));
     sender.Wake();
     while (received.load() == before) std::this_thread::sleep_for(std::chrono::microseconds(200));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -95,8 +96,12 @@ void BM_Pass(benchmark::State& state) {
   for (int id = 1; id <= kSchemes; ++id)
     schemes += boards[id - 1]->SchemeInsert(id, 1, "board", id, kRisingId, true);
   Execute(db, test::StarterSchema() + "begin;" + schemes + "commit;");
-  // The receivers are never reached: the sender is not running, only the rounds' own work is measured.
+  // The receivers are never reached: the sender is not running, only the rounds' own work is measured. Both
+  // databases have pushed before, so that they differ only in the channels switched on: the tables are made
+  // once in a database's life, not per round.
   for (int c = 0; c < channels; ++c) AddChannel(db, "http://127.0.0.1:9/");
+  EnsurePushChannels(db);
+  EnsurePushTables(db);
   SchemeCache cache;
   RefreshSchemeCache(db, cache);
   DatabaseBusy busy;
@@ -106,6 +111,8 @@ void BM_Pass(benchmark::State& state) {
   std::vector<int> queue;
   for (int id = 1; id <= kSchemes; ++id) queue.push_back(id);
   int next = 0;
+  // As the front ends keep it, from pass to pass.
+  PushGate gate;
   for (auto _ : state) {
     for (int id = 1; id <= kSchemes; ++id) {
       std::vector<test::BoardArticle> articles;
@@ -120,6 +127,7 @@ void BM_Pass(benchmark::State& state) {
     MonitorContext context{cache, db, busy, log, flag, locks, completed};
     context.pauseAfterStore = [] {};
     if (channels > 0) context.pushWake = [] {};
+    context.pushGate = &gate;
     const auto start = Clock::now();
     RunMonitorWorker(kPassAll, queue, 0, context, stop.get_token());
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());

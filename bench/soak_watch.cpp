@@ -48,6 +48,7 @@
 #include "support/temp_dir.h"
 #include "watch/line_status_log.h"
 #include "watch/monitor_session.h"
+#include "watch_rounds.h"
 
 namespace qw {
 namespace {
@@ -83,44 +84,6 @@ struct Program {
   Storage storage;
   HealthBook health;
 };
-
-// What both wirings hand the session beside their logs: the alert without its chime, no keywords, and the
-// round's end as the caller says.
-MonitorFrontEnd QuietFrontEnd(PendingNews& news, std::function<void(StatusLog&)> roundEnded) {
-  MonitorFrontEnd frontEnd;
-  frontEnd.notifyNewContent = [&news](StatusLog& target) { TellNewContent(target, news, TimestampText()); };
-  frontEnd.healthChanged = [](int) {};
-  frontEnd.everyoneKeywords = [] { return KeywordLists{}; };
-  frontEnd.roundEnded = std::move(roundEnded);
-  return frontEnd;
-}
-
-// Monitoring rounds as qw-watch runs them, until afterRound returns false; the worker's thread is this one.
-void WatchRounds(Program& program, MonitorSession& session, const std::vector<int>& queue, int passKind,
-                 const std::function<bool()>& afterRound) {
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  {
-    LineStatusLog out(sink);
-    std::stop_source stop;
-    StoppableLog log(out, stop);
-    std::atomic<bool> newArticles{false};
-    PendingNews news{&newArticles};
-    const MonitorFrontEnd frontEnd = QuietFrontEnd(news, [&](StatusLog&) {
-      out.Flush();
-      if (!afterRound()) log.Stop();
-    });
-    MonitorSettings settings;
-    settings.pauseAfterStore = [] {};
-    MonitorContext context = session.Context(log, newArticles, news, settings, frontEnd);
-    SenderOptions push;
-    push.database = program.dir / "mavo.sdb";
-    push.statusLine = [&out](const std::string& line) { out.AppendStatusLine(line); };
-    PushSender sender(std::move(push));
-    context.pushWake = [&sender] { sender.Wake(); };
-    RunMonitorWorker(passKind, queue, 0, context, stop.get_token());
-  }
-  std::fclose(sink);
-}
 
 // One monitoring round as the window's controller wires its worker, without the Qt around it.
 double WindowRound(MonitorSession& session, const std::vector<int>& queue) {
@@ -183,7 +146,7 @@ int RunSoak(int rounds) {
   int done = 0;
   const auto started = Clock::now();
   const auto deadline = started + std::chrono::minutes(20);
-  WatchRounds(program, session, queue, kPassMonitoring, [&] {
+  WatchRounds(program.dir / "mavo.sdb", session, queue, kPassMonitoring, [&] {
     ++done;
     if (done % kReadEvery == 0) {
       readings.emplace_back(done, ResidentKiB());
@@ -197,7 +160,7 @@ int RunSoak(int rounds) {
   publishing.store(false);
   publisher.join();
   // What the pages still show: one pass over every scheme.
-  WatchRounds(program, session, queue, kPassAll, [] { return false; });
+  WatchRounds(program.dir / "mavo.sdb", session, queue, kPassAll, [] { return false; });
 
   int published = 0, missing = 0, twice = 0, unknown = 0;
   Connection check;
@@ -282,7 +245,7 @@ int RunSlow(int repetitions) {
     for (int k = 0; k < 2; ++k) {
       if ((r + k) % 2 == 0) {
         const auto start = Clock::now();
-        WatchRounds(program, watchSession, queue, kPassMonitoring, [] { return false; });
+        WatchRounds(program.dir / "mavo.sdb", watchSession, queue, kPassMonitoring, [] { return false; });
         watch.push_back(std::chrono::duration<double>(Clock::now() - start).count());
       } else {
         window.push_back(WindowRound(windowSession, queue));

@@ -116,7 +116,9 @@ class Pass {
       const std::string title = GroupText(hit, s.titleGroup);
       const ArticleVerdict verdict =
           context_.judgeArticle ? context_.judgeArticle(id_, title) : ArticleVerdict{};
-      if (Store(s, hit, lastUrl, verdict.markStatement)) {
+      bool marked = false;
+      if (Store(s, hit, lastUrl, verdict.markStatement, marked)) {
+        if (marked && verdict.markStored) verdict.markStored();
         StoredArticle article{title, lastUrl, verdict.alerts, verdict.keyword};
         // An article the keywords keep quiet about is stored all the same, but calls for no alert.
         if (context_.articleStored) {
@@ -162,7 +164,9 @@ class Pass {
     return ToInteger(found.Cell(0, 0)) > 0;
   }
 
-  bool Store(const PassRules& s, const Hit& hit, const std::string& url, const std::string& mark) {
+  // marked tells whether the mark went in with the article.
+  bool Store(const PassRules& s, const Hit& hit, const std::string& url, const std::string& mark,
+             bool& marked) {
     std::string statement = "insert into info(planname,planid,title,url,other,addtime,issoucang) values('" +
                             SqlQuoted(s.name) + "'," + idText_ + ",'" +
                             SqlQuoted(GroupText(hit, s.titleGroup)) + "','" + SqlQuoted(url) + "','" +
@@ -171,7 +175,8 @@ class Pass {
     // The mark follows in the same run, so no other statement on the connection comes between the insert
     // and the id the mark takes from it; and the two are stored together or not at all. Where the mark
     // cannot be stored, the article is stored without it: a mark is never worth an article.
-    return context_.sql.RunTogether(statement + ";" + mark).ok || context_.sql.Run(statement).ok;
+    marked = context_.sql.RunTogether(statement + ";" + mark).ok;
+    return marked || context_.sql.Run(statement).ok;
   }
 
   // Spreads the writes out; a stop request ends the pause early.

@@ -48,6 +48,8 @@ struct ArticleVerdict {
   std::string keyword{};
   // Runs with the article's insert, in the same text, to record the mark beside it; "" for nothing.
   std::string markStatement;
+  // Told once the mark statement is stored with the article; not when the article went in without it.
+  std::function<void()> markStored{};
 };
 
 struct StoredArticle;

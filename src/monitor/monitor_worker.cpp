@@ -11,6 +11,7 @@
 #include "monitor/scheme_locks.h"
 #include "monitor/site_pauses.h"
 #include "notify/pending_news.h"
+#include "push/push_gate.h"
 #include "push/push_outbox.h"
 #include "storage/database_busy.h"
 #include "storage/keyword_marks.h"
@@ -122,12 +123,11 @@ void ForgetGoneMarks(MonitorContext& context, const std::stop_token& stop) {
   if (guard.held()) ForgetMarksOfGoneArticles(context.main);
 }
 
-// What a round that pushes keeps: its row's contents, whether the row is on its way to the database, and
-// the alerting articles it stored.
+// What a round that pushes keeps: its row's contents and the alerting articles it stored, and whether the
+// row in the database names the schemes that watch as the round now knows them.
 struct PushState {
   std::optional<PushRound> round;
-  bool written = false;
-  std::vector<PushArticle> alerted;
+  bool watchingStored = true;
 };
 
 // Starts this round's push when the program pushes, a channel is on and the tables are there or have just
@@ -137,13 +137,16 @@ void BeginPush(const std::vector<int>& queue, const KeywordLists& everyone, Moni
   push = {};
   if (!context.pushWake) return;
   BusyGuard guard(context.busy, kBusyPollMs, stop);
-  if (!guard.held() || !AnyPushChannelOn(context.main) || !EnsurePushTables(context.main)) return;
+  if (!guard.held()) return;
+  const std::optional<std::int64_t> latestRound =
+      context.pushGate != nullptr ? context.pushGate->Ready(context.main) : PushRoundsReady(context.main);
+  if (!latestRound) return;
   std::set<int> watching;
   for (const int id : queue) {
     if (!everyone.watch.empty() || !KeywordListsOf(context.cache.Options(id)).watch.empty())
       watching.insert(id);
   }
-  push.round = BeginPushRound(context.main, queue, watching);
+  push.round = BeginPushRound(*latestRound, queue, watching);
 }
 
 // Sets the round up to judge each new article by the keywords as they stand now and to push those that
@@ -167,68 +170,65 @@ void JudgeByKeywords(const std::vector<int>& queue, KeywordJudge& keywords, Moni
       if (record) article.markStatement = KeywordMarkStatement(verdict.mark, article.keyword);
     }
     if (!push.round) return article;
-    // The round's row goes with its first alerting article, after the mark, which takes the article's id
-    // from the insert. An unmarked article whose alert its row would read back wrongly (the scheme's
-    // lists changed since the round began) writes the row's watching schemes again.
-    std::string rowStatement;
-    if (mark == KeywordMark::kNone && article.alerts == push.round->watching.contains(id)) {
+    // The round's row goes with its first alerting article that is stored, after the mark, which takes the
+    // article's id from the insert. An unmarked article whose alert its row would read back wrongly (the
+    // scheme's lists changed since the round began) has the row's watching schemes written again. Either
+    // counts as done only once its article's insert took it along.
+    PushRound& round = *push.round;
+    if (mark == KeywordMark::kNone && article.alerts == round.watching.contains(id)) {
       if (article.alerts) {
-        push.round->watching.erase(id);
+        round.watching.erase(id);
       } else {
-        push.round->watching.insert(id);
+        round.watching.insert(id);
       }
-      if (push.written) rowStatement = PushRoundWatchingStatement(*push.round);
+      push.watchingStored = false;
     }
-    if (article.alerts && !push.written) {
-      rowStatement = PushRoundStatement(*push.round);
-      push.written = true;
+    std::string rowStatement;
+    if (article.alerts && !round.written) {
+      rowStatement = PushRoundStatement(round);
+    } else if (round.written && !push.watchingStored) {
+      rowStatement = PushRoundWatchingStatement(round);
     }
     if (!rowStatement.empty()) {
       if (!article.markStatement.empty()) article.markStatement += ";";
       article.markStatement += rowStatement;
+      article.markStored = [&push] {
+        push.round->written = true;
+        push.watchingStored = true;
+      };
     }
     return article;
   };
 }
 
-// The round's alerting articles become the channels' messages before anything is sent; the sender is then
-// woken. A round the database refuses to fold stays in its row for the next fold or the next start.
-void EndPush(MonitorContext& context, PushState& push, const std::stop_token& stop) {
+// The round's alerting articles go to the sender, which makes them the channels' messages before it sends
+// anything; it is woken when there is something to make. Until then the round's row keeps them.
+void EndPush(MonitorContext& context, PushState& push) {
   if (!push.round) return;
-  {
-    BusyGuard guard(context.busy, kBusyPollMs, stop);
-    if (!guard.held()) {
-      LeavePushRound(*push.round);
-      return;
-    }
-    std::string error;
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const int added =
-        FoldPushRound(context.main, *push.round, push.alerted,
-                      std::chrono::duration_cast<std::chrono::milliseconds>(now).count(), &error);
-    if (added < 0) context.log.AppendStatusLine(QW_GBK("\r\n推送消息未能写入数据库，下轮再试：") + error);
-    if (added <= 0) return;
-  }
-  context.pushWake();
+  const bool written = FinishPushRound(std::move(*push.round));
+  push.round.reset();
+  if (written) context.pushWake();
 }
 
-// The alerting articles a scheme's pass stored, for the round's message.
-void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, PushState& push) {
+// The alerting articles a scheme's pass stored, for the round's message; their texts as stored. One
+// stored without the round's row tells the next round to ask again whether and how it pushes.
+void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, MonitorContext& context,
+                 PushState& push) {
   if (!push.round) return;
   for (const StoredArticle& article : outcome.stored) {
     if (!article.alerts) continue;
-    push.alerted.push_back({GbkToUtf8(row[kRuleName]), GbkToUtf8(article.title), GbkToUtf8(article.url),
-                            GbkToUtf8(article.keyword)});
+    push.round->alerted.Add(row[kRuleName], article.title, article.url, article.keyword);
+    if (!push.round->written && context.pushGate != nullptr) context.pushGate->Forget();
   }
 }
 
-// A scheme whose login has just expired goes to the channels with the round's articles, once: the user has
-// to log in again before it finds anything.
-void KeepLoginExpired(const SchemeRow& row, PushState& push) {
+// A scheme whose login has just expired goes to every channel as a message of its own, once: the user has to
+// log in again before it finds anything.
+void KeepLoginExpired(int id, const SchemeRow& row, PushState& push) {
   if (!push.round) return;
-  push.alerted.push_back({GbkToUtf8(row[kRuleName]),
-                          GbkToUtf8(LoginExpiredOutcome()) + "，请在方案设置中点“登录获取”",
-                          GbkToUtf8(row[kRuleUrl]), ""});
+  push.round->alerted.notices.push_back(QW_GBK("方案") + std::to_string(id) + QW_GBK("（") + row[kRuleName] +
+                                        QW_GBK("）") + LoginExpiredOutcome() +
+                                        QW_GBK("，请在方案设置中点“登录获取”"));
 }
 
 // One pass over the queue, its pages fetched ahead; each scheme is judged in queue order as the serial form
@@ -278,11 +278,11 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
     if (!page) return false;
     const SchemeOutcome outcome = CollectFetchedPage(id, *row, *page, collect);
     const bool loginTurned = outcome.judged && Tell(id, outcome, context);
-    KeepAlerted(*row, outcome, push);
-    if (loginTurned) KeepLoginExpired(*row, push);
+    KeepAlerted(*row, outcome, context, push);
+    if (loginTurned) KeepLoginExpired(id, *row, push);
   }
   SaveHealth(context, stop);
-  EndPush(context, push, stop);
+  EndPush(context, push);
   return true;
 }
 

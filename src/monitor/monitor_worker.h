@@ -20,6 +20,7 @@ class Connection;
 class DatabaseBusy;
 class HealthBook;
 class PendingNews;
+class PushGate;
 class SchemeCache;
 class SchemeLocks;
 class SitePauses;
@@ -83,9 +84,12 @@ struct MonitorContext {
   // schemes saved, copied or deleted meanwhile are loaded here and may change the queue. False when the
   // worker was stopped while it asked.
   std::function<bool(std::vector<int>& queue, std::stop_token stop)> beforeRound{};
-  // Set when the program pushes to channels: an article that alerts is queued with its insert while any
-  // channel is on, the pass's end turns the queue into the channels' messages, and this wakes the sender.
+  // Set when the program pushes to channels: while any channel is on, a round's first alerting article
+  // writes the round's row with its insert, the round's end hands its alerting articles to the sender's
+  // fold (FinishPushRound), and this wakes the sender.
   std::function<void()> pushWake{};
+  // Remembers from round to round whether a round pushes; without it each round asks the database.
+  PushGate* pushGate = nullptr;
   // After every round of a monitoring run, its lines and alert written, before the wait for the next one.
   // Not called once the worker is stopped.
   std::function<void(StatusLog& log)> roundEnded{};

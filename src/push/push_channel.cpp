@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "push/push_gate.h"
 #include "storage/database.h"
 #include "storage/sql_literal.h"
 #include "text/encoding.h"
@@ -26,7 +27,8 @@ std::vector<PushKind> MakeKinds() {
        Utf8ToGbk("邮件"),
        {Field("server", "SMTP 服务器"), Field("port", "端口", "465"),
         Field("tls", "加密方式（smtps、starttls、none）", "smtps"), Field("user", "用户名"),
-        Field("password", "密码或授权码", "", kSecret), Field("from", "发件人"), Field("to", "收件人")}},
+        Field("password", "密码或授权码", "", kSecret), Field("from", "发件人"), Field("to", "收件人"),
+        Field("cafile", "CA 证书文件（可不填）")}},
       {"serverchan",
        Utf8ToGbk("Server酱"),
        {Field("server", "服务地址", "https://sctapi.ftqq.com"), Field("key", "SendKey", "", kSecret)}},
@@ -153,6 +155,10 @@ bool SavePushChannel(Connection& connection, PushChannel& channel, std::string& 
     error = Utf8ToGbk("无法把数据库文件设为仅本人可读写");
     return false;
   }
+  // Once the channel is written, the rounds ask again whether they push.
+  struct Tell {
+    ~Tell() { PushGate::ChannelsChanged(); }
+  } tell;
   if (channel.id > 0) {
     return ExecuteAtomically(connection,
                              "insert or replace into push_channels(id,kind,name,config,enabled,watched_only) "
@@ -180,7 +186,9 @@ bool DeletePushChannel(Connection& connection, int id, std::string& error) {
   if (HasTable(connection, "push_health")) {
     statements += ";delete from push_health where channel=" + std::to_string(id);
   }
-  return ExecuteAtomically(connection, statements, error);
+  const bool deleted = ExecuteAtomically(connection, statements, error);
+  PushGate::ChannelsChanged();
+  return deleted;
 }
 
 std::string MakeConfig(const std::map<std::string, std::string>& fields) {

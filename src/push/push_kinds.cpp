@@ -63,6 +63,7 @@ std::optional<PushRequest> Mail(const PushChannel& channel, const PushMessage& m
   mail.password = field("password");
   mail.from = field("from");
   mail.to = field("to");
+  mail.cafile = field("cafile");
   if (mail.server.empty() || mail.from.empty() || mail.to.empty()) {
     error = Utf8ToGbk("邮件渠道缺少服务器、发件人或收件人");
     return std::nullopt;

@@ -37,8 +37,9 @@ std::string MessageToJson(const PushMessage& message) {
   for (const PushArticle& a : message.listed) {
     articles.push_back({{"site", a.site}, {"title", a.title}, {"url", a.url}, {"keyword", a.keyword}});
   }
-  return nlohmann::json{{"count", message.count}, {"articles", std::move(articles)}}.dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  nlohmann::json json{{"count", message.count}, {"articles", std::move(articles)}};
+  if (!message.notice.empty()) json["notice"] = message.notice;
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::optional<PushMessage> MessageFromJson(const std::string& json) {
@@ -58,10 +59,12 @@ std::optional<PushMessage> MessageFromJson(const std::string& json) {
     }
   }
   message.count = std::max(parsed["count"].get<int>(), static_cast<int>(message.listed.size()));
+  message.notice = text(parsed, "notice");
   return message;
 }
 
 std::string PushCaption(const PushMessage& message) {
+  if (!message.notice.empty()) return message.notice;
   return "发现 " + std::to_string(message.count) + " 篇新文章";
 }
 
@@ -92,6 +95,8 @@ std::string PushBody(const PushMessage& message, TextLimit limit) {
   const auto fits = [&](const std::string& text) {
     return limit.units == 0 || TextSize(text, limit) <= limit.units;
   };
+  if (!message.notice.empty())
+    return fits(message.notice) ? message.notice : CutText(message.notice, limit.units, limit);
   std::string body;
   int shown = 0;
   for (const PushArticle& article : message.listed) {

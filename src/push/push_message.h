@@ -26,6 +26,9 @@ struct PushMessage {
   int count = 0;
   // The first of them, kPushListed at most.
   std::vector<PushArticle> listed;
+  // A message that tells of no article but of something the user has to do (a login that expired): its
+  // caption and whole text. Empty for a message of articles.
+  std::string notice;
 
   int More() const { return count - static_cast<int>(listed.size()); }
   // Adds one article: listed while there is room, counted always.
@@ -39,7 +42,7 @@ std::string MessageToJson(const PushMessage& message);
 // Nothing for text that is no message.
 std::optional<PushMessage> MessageFromJson(const std::string& json);
 
-// "发现 N 篇新文章"; UTF-8.
+// "发现 N 篇新文章", or the notice; UTF-8.
 std::string PushCaption(const PushMessage& message);
 
 // How much text a service takes: characters (code points) or UTF-8 bytes.

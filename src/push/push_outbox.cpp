@@ -1,6 +1,7 @@
 #include "push/push_outbox.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "push/push_channel.h"
@@ -62,19 +63,18 @@ std::string FoldOldest(Connection& connection, int channel, int adding) {
          "' where id=" + Int(oldest.front().id) + ";delete from push_outbox where id in (" + others + ");";
 }
 
-// What one fold makes a message of: every alerting article, and those a 关注词 matched.
-struct Batch {
-  PushMessage all, watched;
-  void Add(PushArticle article) {
-    if (!article.keyword.empty()) watched.Add(article);
-    all.Add(std::move(article));
+// The message with its listed articles' texts, as stored (GBK), in UTF-8.
+PushMessage InUtf8(PushMessage message) {
+  for (PushArticle& a : message.listed) {
+    a = {GbkToUtf8(a.site), GbkToUtf8(a.title), GbkToUtf8(a.url), GbkToUtf8(a.keyword)};
   }
-};
+  return message;
+}
 
-// Stores the batches, oldest first, as one message each per enabled channel (the watched part for a channel
-// that says so), in one unit with done, which removes what they were made of. Returns the messages added,
-// -1 when the database refused.
-int StoreBatches(Connection& connection, const std::vector<Batch>& batches, std::string done,
+// Stores the batches (texts GBK), oldest first, as one message each per enabled channel (the watched part for
+// a channel that says so), in one unit with done, which removes what they were made of. Returns the messages
+// added, -1 when the database refused.
+int StoreBatches(Connection& connection, const std::vector<PushBatch>& batches, std::string done,
                  std::int64_t nowMs, std::string* error) {
   std::string statements;
   int added = 0;
@@ -83,14 +83,26 @@ int StoreBatches(Connection& connection, const std::vector<Batch>& batches, std:
   for (const PushChannel& channel : ReadPushChannels(connection)) {
     if (!channel.enabled) continue;
     int adding = 0;
-    for (const Batch& batch : batches) adding += (channel.watchedOnly ? batch.watched : batch.all).count > 0;
+    for (const PushBatch& batch : batches)
+      adding += ((channel.watchedOnly ? batch.watched : batch.all).count > 0) +
+                static_cast<int>(batch.notices.size());
     if (adding == 0) continue;
     statements += FoldOldest(connection, channel.id, adding);
     for (std::size_t b = 0; b < batches.size(); ++b) {
+      // A notice goes to a channel that pushes only 关注词 matches too: it is about the schemes, not
+      // articles.
+      for (const std::string& notice : batches[b].notices) {
+        PushMessage told;
+        told.notice = GbkToUtf8(notice);
+        statements += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
+                      Int(channel.id) + "," + Int(nowMs) + ",0," + Int(nowMs) + ",'" +
+                      SqlQuoted(MessageToJson(told)) + "');";
+        ++added;
+      }
       const PushMessage& message = channel.watchedOnly ? batches[b].watched : batches[b].all;
       if (message.count == 0) continue;
       std::string& json = channel.watchedOnly ? watchedJson[b] : allJson[b];
-      if (json.empty()) json = SqlQuoted(MessageToJson(message));
+      if (json.empty()) json = SqlQuoted(MessageToJson(InUtf8(message)));
       statements += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
                     Int(channel.id) + "," + Int(nowMs) + ",0," + Int(nowMs) + ",'" + json + "');";
       ++added;
@@ -122,64 +134,99 @@ std::vector<int> IntsOf(std::string_view list) {
   return values;
 }
 
-// The rounds under way in this program: a fold leaves their rows alone.
+// The rounds of this program: under way (a fold leaves their rows alone), finished (their articles wait
+// here for a fold) and left without their end (their rows are read back).
 std::mutex roundsMutex;
 std::set<std::int64_t> roundsUnderWay;
+std::vector<PushRound> roundsFinished;
+std::set<std::int64_t> roundsLeft;
 std::int64_t lastRound = 0;
 
-// The articles that rounds no longer under way left behind, read back from their rows, info and the keyword
-// marks; done gets the statement that removes the rows. An article a 关注词 matched has its mark; an
-// unmarked one alerted unless its scheme was watching; a muted one never did.
-Batch LeftBehind(Connection& connection, std::string& done) {
-  Batch batch;
-  if (!HasTable(connection, "push_rounds")) return batch;
+// The articles that rounds no longer under way left behind in their rows, read back from the rows, info
+// and the keyword marks: this program's rounds left without their end, and, when othersGone says so, rows
+// no round of this program knows. The finished rounds are taken into finished, their articles from memory.
+// done gets the statement that removes the rows read and the finished rounds' rows. An article a 关注词
+// matched has its mark; an unmarked one alerted unless its scheme was watching; a muted one never did.
+PushBatch LeftBehind(Connection& connection, const std::function<bool()>& othersGone,
+                     std::vector<PushRound>& finished, std::vector<std::int64_t>& left, std::string& done) {
+  PushBatch batch;
+  const bool table = HasTable(connection, "push_rounds");
   const ResultTable rounds =
-      Query(connection, "select id,first,schemes,watching from push_rounds order by id");
-  std::map<std::int64_t, PushArticle> articles;
+      table ? Query(connection, "select id,first,schemes,watching from push_rounds order by id")
+            : ResultTable{};
+  // The rows to read back, each with the article id its reading stops before.
+  std::vector<std::pair<int, std::int64_t>> readBack;
   std::string folded;
-  const bool marks = HasTable(connection, "keyword_marks");
-  for (int r = 0; r < rounds.RowCount(); ++r) {
-    const std::int64_t id = ToInt64(rounds.Cell(r, 0));
-    {
-      std::lock_guard lock(roundsMutex);
-      if (roundsUnderWay.contains(id)) continue;
+  {
+    std::lock_guard lock(roundsMutex);
+    finished.swap(roundsFinished);
+    for (const PushRound& round : finished) folded += (folded.empty() ? "" : ",") + Int(round.id);
+    const auto isFinished = [&finished](std::int64_t id) {
+      return std::any_of(finished.begin(), finished.end(), [id](const PushRound& f) { return f.id == id; });
+    };
+    const auto isOwn = [&](std::int64_t id) {
+      return roundsUnderWay.contains(id) || roundsLeft.contains(id) || isFinished(id);
+    };
+    // Another run ended before this program's rounds began: its articles come before the first of theirs.
+    std::int64_t ownFirst = std::numeric_limits<std::int64_t>::max();
+    for (int r = 0; r < rounds.RowCount(); ++r) {
+      if (isOwn(ToInt64(rounds.Cell(r, 0)))) ownFirst = std::min(ownFirst, ToInt64(rounds.Cell(r, 1)));
     }
-    folded += (folded.empty() ? "" : ",") + Int(id);
+    std::optional<bool> gone;
+    for (int r = 0; r < rounds.RowCount(); ++r) {
+      const std::int64_t id = ToInt64(rounds.Cell(r, 0));
+      if (roundsUnderWay.contains(id) || isFinished(id)) continue;
+      if (roundsLeft.contains(id)) {
+        left.push_back(id);
+        // Rounds of this program may have run side by side: its own rows are read to the end.
+        readBack.emplace_back(r, std::numeric_limits<std::int64_t>::max());
+      } else {
+        // Another program's row: read back only once no other program can be pushing.
+        if (!gone) gone = othersGone && othersGone();
+        if (!*gone) continue;
+        readBack.emplace_back(r, ownFirst);
+      }
+      folded += (folded.empty() ? "" : ",") + Int(id);
+    }
+  }
+  std::map<std::int64_t, PushArticle> articles;
+  const bool marks = !readBack.empty() && HasTable(connection, "keyword_marks");
+  for (const auto& [r, before] : readBack) {
     const std::string schemes = IntList(IntsOf(rounds.Cell(r, 2)));
+    const std::string range = Int(ToInt64(rounds.Cell(r, 1))) + " and " + Int(before - 1);
     if (schemes.empty()) continue;
     const std::vector<int> watchingList = IntsOf(rounds.Cell(r, 3));
     const std::set<int> watching(watchingList.begin(), watchingList.end());
     const ResultTable rows =
         Query(connection,
               marks ? "select i.id,i.planid,i.planname,i.title,i.url,m.mark,m.keyword from info i left join "
-                      "keyword_marks m on m.mark in (1,2) and m.id=i.id where i.id>=" +
-                          Int(ToInt64(rounds.Cell(r, 1))) + " and i.planid in (" + schemes + ") order by i.id"
-                    : "select id,planid,planname,title,url,0,'' from info where id>=" +
-                          Int(ToInt64(rounds.Cell(r, 1))) + " and planid in (" + schemes + ") order by id");
+                      "keyword_marks m on m.mark in (1,2) and m.id=i.id where i.id between " +
+                          range + " and i.planid in (" + schemes + ") order by i.id"
+                    : "select id,planid,planname,title,url,0,'' from info where id between " + range +
+                          " and planid in (" + schemes + ") order by id");
     for (int a = 0; a < rows.RowCount(); ++a) {
       const int mark = ToInteger(rows.Cell(a, 5));
       const bool alerted = mark == 1 || (mark == 0 && !watching.contains(ToInteger(rows.Cell(a, 1))));
       if (!alerted) continue;
-      articles.emplace(ToInt64(rows.Cell(a, 0)),
-                       PushArticle{GbkToUtf8(rows.Cell(a, 2)), GbkToUtf8(rows.Cell(a, 3)),
-                                   GbkToUtf8(rows.Cell(a, 4)), mark == 1 ? GbkToUtf8(rows.Cell(a, 6)) : ""});
+      articles.emplace(
+          ToInt64(rows.Cell(a, 0)),
+          PushArticle{rows.Cell(a, 2), rows.Cell(a, 3), rows.Cell(a, 4), mark == 1 ? rows.Cell(a, 6) : ""});
     }
   }
-  if (!folded.empty()) done += "delete from push_rounds where id in (" + folded + ");";
+  if (!folded.empty() && table) done += "delete from push_rounds where id in (" + folded + ");";
   for (auto& [id, article] : articles) batch.Add(std::move(article));
   return batch;
 }
 
 // The articles the queue holds; done gets the statement that removes them.
-Batch Queued(Connection& connection, std::string& done) {
-  Batch batch;
+PushBatch Queued(Connection& connection, std::string& done) {
+  PushBatch batch;
   if (!HasTable(connection, "push_queue")) return batch;
   const ResultTable queued =
       Query(connection, "select id,site,title,url,keyword from push_queue order by id");
   if (queued.RowCount() == 0) return batch;
   for (int r = 0; r < queued.RowCount(); ++r) {
-    batch.Add({GbkToUtf8(queued.Cell(r, 1)), GbkToUtf8(queued.Cell(r, 2)), GbkToUtf8(queued.Cell(r, 3)),
-               GbkToUtf8(queued.Cell(r, 4))});
+    batch.Add({queued.Cell(r, 1), queued.Cell(r, 2), queued.Cell(r, 3), queued.Cell(r, 4)});
   }
   // Rows queued after the read have higher ids and wait for the next fold.
   done += "delete from push_queue where id<=" + queued.Cell(queued.RowCount() - 1, 0) + ";";
@@ -226,28 +273,55 @@ std::string QueueArticleStatement(const std::string& keyword) {
 int FoldQueue(Connection& connection, std::int64_t nowMs, std::string* error) {
   std::lock_guard lock(folding);
   std::string done;
-  const Batch batch = Queued(connection, done);
+  const PushBatch batch = Queued(connection, done);
   if (done.empty()) return 0;
   return StoreBatches(connection, {batch}, done, nowMs, error);
 }
 
-std::optional<PushRound> BeginPushRound(Connection& connection, const std::vector<int>& schemes,
-                                        const std::set<int>& watching) {
-  const ResultTable last =
-      Query(connection,
-            "select coalesce((select max(id) from info),0),coalesce((select max(id) from push_rounds),0)");
-  if (last.RowCount() == 0) return std::nullopt;
-  PushRound round{0, ToInt64(last.Cell(0, 0)) + 1, schemes, watching};
+void PushBatch::Add(PushArticle article) {
+  if (!article.keyword.empty()) watched.Add(article);
+  all.Add(std::move(article));
+}
+
+void PushBatch::Add(std::string_view site, std::string_view title, std::string_view url,
+                    std::string_view keyword) {
+  const auto full = [](const PushMessage& m) { return static_cast<int>(m.listed.size()) >= kPushListed; };
+  if (full(all) && (keyword.empty() || full(watched))) {
+    ++all.count;
+    if (!keyword.empty()) ++watched.count;
+    return;
+  }
+  Add(PushArticle{std::string(site), std::string(title), std::string(url), std::string(keyword)});
+}
+
+std::optional<std::int64_t> PushRoundsReady(Connection& connection) {
+  // Fails to run while push_channels or push_rounds is missing.
+  static constexpr char kReady[] =
+      "select (select count(*) from push_channels where enabled=1),(select count(*) from sqlite_master "
+      "where type='table' and lower(name) in ('push_queue','push_rounds','push_outbox','push_health')),"
+      "(select coalesce(max(id),0) from push_rounds)";
+  ResultTable ready = Query(connection, kReady);
+  if (ready.RowCount() == 0 || ToInteger(ready.Cell(0, 1)) < 4) {
+    if (!AnyPushChannelOn(connection) || !EnsurePushTables(connection)) return std::nullopt;
+    ready = Query(connection, kReady);
+  }
+  if (ready.RowCount() == 0 || ToInteger(ready.Cell(0, 0)) == 0) return std::nullopt;
+  return ToInt64(ready.Cell(0, 2));
+}
+
+PushRound BeginPushRound(std::int64_t latestRound, const std::vector<int>& schemes,
+                         const std::set<int>& watching) {
+  PushRound round{0, schemes, watching, false, {}};
   std::lock_guard lock(roundsMutex);
-  round.id = std::max(lastRound, ToInt64(last.Cell(0, 1))) + 1;
+  round.id = std::max(lastRound, latestRound) + 1;
   lastRound = round.id;
   roundsUnderWay.insert(round.id);
   return round;
 }
 
 std::string PushRoundStatement(const PushRound& round) {
-  return "insert or replace into push_rounds(id,first,schemes,watching) values(" + Int(round.id) + "," +
-         Int(round.first) + ",'" + IntList(round.schemes) + "','" +
+  return "insert or replace into push_rounds(id,first,schemes,watching) values(" + Int(round.id) +
+         ",last_insert_rowid(),'" + IntList(round.schemes) + "','" +
          IntList({round.watching.begin(), round.watching.end()}) + "')";
 }
 
@@ -256,33 +330,47 @@ std::string PushRoundWatchingStatement(const PushRound& round) {
          "' where id=" + Int(round.id);
 }
 
-void LeavePushRound(const PushRound& round) {
+bool FinishPushRound(PushRound round) {
   std::lock_guard lock(roundsMutex);
   roundsUnderWay.erase(round.id);
+  // Articles stored without the row (the database refused it) are pushed all the same, short of a crash.
+  if (!round.written && round.alerted.all.count == 0 && round.alerted.notices.empty()) return false;
+  roundsFinished.push_back(std::move(round));
+  return true;
 }
 
-int FoldPushRound(Connection& connection, const PushRound& round, const std::vector<PushArticle>& alerted,
-                  std::int64_t nowMs, std::string* error) {
+void LeavePushRound(const PushRound& round) {
+  std::lock_guard lock(roundsMutex);
+  if (roundsUnderWay.erase(round.id) > 0 && round.written) roundsLeft.insert(round.id);
+}
+
+int FoldRounds(Connection& connection, std::int64_t nowMs, const std::function<bool()>& othersGone,
+               std::string* error) {
   std::lock_guard lock(folding);
   std::string done;
-  // Its own row is left alone while the round is under way: its articles come from memory.
-  std::vector<Batch> batches{LeftBehind(connection, done)};
-  LeavePushRound(round);
-  if (batches[0].all.count == 0) batches.clear();
-  batches.emplace_back();
-  for (const PushArticle& article : alerted) batches.back().Add(article);
-  if (batches.back().all.count == 0) batches.pop_back();
-  if (batches.empty() && done.empty()) return 0;
-  done += "delete from push_rounds where id=" + Int(round.id) + ";";
-  return StoreBatches(connection, batches, done, nowMs, error);
+  std::vector<PushRound> finished;
+  std::vector<std::int64_t> left;
+  std::vector<PushBatch> batches{Queued(connection, done),
+                                 LeftBehind(connection, othersGone, finished, left, done)};
+  for (PushRound& round : finished) batches.push_back(std::move(round.alerted));
+  if (done.empty() && finished.empty()) return 0;
+  const int added = StoreBatches(connection, batches, done, nowMs, error);
+  std::lock_guard rounds(roundsMutex);
+  if (added < 0) {
+    // Kept for the next fold, ahead of the rounds finished meanwhile.
+    for (std::size_t f = 0; f < finished.size(); ++f)
+      finished[f].alerted = std::move(batches[batches.size() - finished.size() + f]);
+    roundsFinished.insert(roundsFinished.begin(), std::make_move_iterator(finished.begin()),
+                          std::make_move_iterator(finished.end()));
+    return added;
+  }
+  for (const std::int64_t id : left) roundsLeft.erase(id);
+  return added;
 }
 
 int FoldLeftRounds(Connection& connection, std::int64_t nowMs, std::string* error) {
-  std::lock_guard lock(folding);
-  std::string done;
-  std::vector<Batch> batches{Queued(connection, done), LeftBehind(connection, done)};
-  if (done.empty()) return 0;
-  return StoreBatches(connection, batches, done, nowMs, error);
+  return FoldRounds(
+      connection, nowMs, [] { return true; }, error);
 }
 
 std::vector<OutboxEntry> WaitingMessages(Connection& connection, int channel) {

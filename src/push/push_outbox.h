@@ -5,20 +5,23 @@
 //  - push_rounds: a round that pushes writes one row with its first alerting article, in the same unit as
 //    that article's insert: where the round's articles start in info, its schemes, and the schemes whose
 //    unmarked articles did not alert (those that watched for keywords). From that row, info and the
-//    keyword marks, a round a crash ended is read back at the next start; a round that ends keeps its
-//    alerting articles in memory, so an article costs its insert nothing more;
+//    keyword marks, a round a crash ended is read back at the next start; a round that ends hands its
+//    alerting articles, kept in memory, to the sender's fold, so an article costs its insert nothing more
+//    and the round's end nothing but the handing over;
 //  - push_queue: articles queued one by one, as an earlier version did; what it holds is folded at the start;
-//  - push_outbox: at a round's end its articles become one message per enabled channel, in one unit with
-//    the removal of the round's row, before anything is sent; the sender delivers them;
+//  - push_outbox: after a round's end the sender's thread makes its articles one message per enabled
+//    channel, in one unit with the removal of the round's row, before it sends anything; then delivers them;
 //  - push_health: per channel the last delivery, the last error and the failures in a row.
 //
 // The tables are made when first needed. Times are milliseconds since the epoch.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "push/push_message.h"
@@ -34,31 +37,55 @@ bool EnsurePushTables(Connection& connection);
 
 // Whether any channel is switched on; without one nothing is queued.
 bool AnyPushChannelOn(Connection& connection);
+// Whether a round pushes, asked as each round starts, in one query while everything is in place: the
+// highest round id push_rounds holds (0 for none) when a channel is on and the tables are there (made
+// here when one is missing); nothing otherwise.
+std::optional<std::int64_t> PushRoundsReady(Connection& connection);
 
 // The statement that queues the article just inserted into info on the same connection, to follow its
 // insert in one text (after any statement that records beside it, which must not move last_insert_rowid).
 // keyword is the 关注词 that matched (GBK), "" for none.
 std::string QueueArticleStatement(const std::string& keyword);
 
+// What a fold makes messages of: every alerting article, and those a 关注词 matched. Each part lists its
+// first articles and counts the rest, so that a flood costs a round no more than its count.
+struct PushBatch {
+  PushMessage all, watched;
+  // Notices for every channel, each a message of its own (GBK as kept, UTF-8 once stored).
+  std::vector<std::string> notices;
+  void Add(PushArticle article);
+  // Adds one only by its count when neither part has room to list it.
+  void Add(std::string_view site, std::string_view title, std::string_view url, std::string_view keyword);
+};
+
 // A round that pushes, from its start to its fold.
 struct PushRound {
   std::int64_t id = 0;
-  // The smallest article id the round can store.
-  std::int64_t first = 0;
   std::vector<int> schemes;
   // The schemes whose articles alert only when they match a 关注词: their unmarked ones did not alert.
   std::set<int> watching;
+  // Whether its row is on its way to the database: it goes with the first alerting article.
+  bool written = false;
+  // The alerting articles it stored, as stored (GBK); what the row and info say of them, kept in memory so
+  // that the fold reads nothing back.
+  PushBatch alerted;
 };
 
-// Starts a round over these schemes; it counts as under way until FoldPushRound or LeavePushRound, and a
-// fold leaves its row alone meanwhile. Nothing is written yet. nullopt when the database cannot be read.
-std::optional<PushRound> BeginPushRound(Connection& connection, const std::vector<int>& schemes,
-                                        const std::set<int>& watching);
-// The statement that writes the round's row, to follow its first alerting article's insert in one text.
+// Starts a round over these schemes; it counts as under way until FinishPushRound or LeavePushRound, and a
+// fold leaves its row alone meanwhile. Nothing is read or written: latestRound is the highest round id the
+// database held as the round began (PushRoundsReady), so that a new round never takes a row left behind.
+PushRound BeginPushRound(std::int64_t latestRound, const std::vector<int>& schemes,
+                         const std::set<int>& watching);
+// The statement that writes the round's row, to follow its first alerting article's insert in one text:
+// the round's articles start at that article (statements between must not move last_insert_rowid).
 std::string PushRoundStatement(const PushRound& round);
 // The statement that writes the round's watching schemes again after they changed in the round.
 std::string PushRoundWatchingStatement(const PushRound& round);
-// The round is over without its fold (a stop): its row is folded from the database later.
+// The round has ended: its alerting articles wait in memory for the next fold (the sender's). Its row,
+// written with its first alerting article, keeps them for a start after a crash until then. False when it
+// stored no alerting article: there is nothing to fold.
+bool FinishPushRound(PushRound round);
+// The round is over without its end (a stop): its row, if written, is read back by the next fold.
 void LeavePushRound(const PushRound& round);
 
 // A message waiting in the outbox.
@@ -77,13 +104,16 @@ struct OutboxEntry {
 // then stays as it was). Callers on several threads are serialized.
 int FoldQueue(Connection& connection, std::int64_t nowMs, std::string* error = nullptr);
 
-// Ends the round: its alerting articles (as stored, UTF-8) become one message per enabled channel, after a
-// message for what rounds no longer under way left behind, in one unit with the removal of their rows.
-// The round is no longer under way, whatever the database said. Returns the messages added; -1 when the
-// database refused (the rows then stay, and are read back by a later fold).
-int FoldPushRound(Connection& connection, const PushRound& round, const std::vector<PushArticle>& alerted,
-                  std::int64_t nowMs, std::string* error = nullptr);
-// Folds what rounds no longer under way left behind (a crash, a stop) and what the queue holds.
+// Makes the channels' messages, oldest first, of what is waiting: the queue, the rows of rounds this program
+// left without their end (a stop), the rounds it finished (from memory), and, when othersGone says so, the
+// rows no round of this program knows (another run's, which a crash ended; read up to the first article of
+// this program's rounds with a row, which that run never stored). othersGone is asked only when
+// there is such a row; it must answer whether no other program can have a round under way. All in one unit
+// with the removal of the rows; the finished rounds wait for the next fold when the database refused.
+// Returns the messages added, -1 when the database refused.
+int FoldRounds(Connection& connection, std::int64_t nowMs, const std::function<bool()>& othersGone,
+               std::string* error = nullptr);
+// FoldRounds for a caller that knows no other program pushes (tests, a start holding the monitor lock).
 int FoldLeftRounds(Connection& connection, std::int64_t nowMs, std::string* error = nullptr);
 
 // Every waiting message of the channel, oldest first.

@@ -1,14 +1,18 @@
 #include "push/push_sender.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
 #include "log/status_log.h"
 #include "push/push_channel.h"
+#include "push/push_gate.h"
 #include "push/push_kinds.h"
 #include "push/push_outbox.h"
 #include "storage/database.h"
 #include "text/encoding.h"
+#include "watch/monitor_lock.h"
 
 namespace qw {
 namespace {
@@ -77,14 +81,14 @@ void PushSender::Deliver(std::stop_token stop) {
 
 void PushSender::Run(std::stop_token stop) {
   Connection connection;
-  bool folded = false;
   while (!stop.stop_requested()) {
     std::int64_t due = Now() + kLookAgainMs;
     if (connection.IsOpen() || OpenDatabase(connection, options_.database) == OpenResult::Opened) {
+      TellChannelChanges(connection);
       if (HasTable(connection, "push_channels")) {
         KeepDatabasePrivate(connection);
-        // What a crash left behind between an article's insert and its round's end goes out now.
-        if (!folded) folded = EnsurePushTables(connection) && FoldLeftRounds(connection, Now()) >= 0;
+        // The rounds' articles become messages before anything is sent.
+        if (EnsurePushTables(connection)) Fold(connection);
         std::vector<Done> done;
         {
           std::lock_guard lock(mutex_);
@@ -102,6 +106,32 @@ void PushSender::Run(std::stop_token stop) {
     wake_.wait_for(lock, stop, wait, [this] { return woken_; });
     woken_ = false;
   }
+}
+
+void PushSender::TellChannelChanges(Connection& connection) {
+  // Another program's options window switches channels on and off unseen by this program's rounds.
+  const bool on = AnyPushChannelOn(connection);
+  if (channelsOn_ != on) PushGate::ChannelsChanged();
+  channelsOn_ = on;
+}
+
+void PushSender::Fold(Connection& connection) {
+  // Rows no round of this program knows are another run's: one a crash ended, read back now, or one of
+  // another program's round under way, left to that program. Only the monitor lock tells them apart: it is
+  // held for the reading, unless this program holds it already.
+  MonitorLock held;
+  const auto othersGone = [&] {
+    MonitorLockAttempt attempt = TryMonitorLock(options_.database, kPushFrontEnd);
+    if (attempt.lock.Held()) held = std::move(attempt.lock);
+    if (attempt.holder) return attempt.holder->pid == ::getpid();
+    // A directory without a lock file keeps every program's monitoring going without one.
+    return true;
+  };
+  std::string error;
+  const int added = FoldRounds(connection, Now(), othersGone, &error);
+  if (added < 0 && !foldFailed_ && options_.statusLine)
+    options_.statusLine("\r\n" + Utf8ToGbk("推送消息未能写入数据库，下轮再试：") + error);
+  foldFailed_ = added < 0;
 }
 
 std::int64_t PushSender::Dispatch(Connection& connection, std::stop_token stop) {

@@ -4,7 +4,8 @@
 // for a service and a service that hangs holds up only its own channel. A channel has one message in
 // flight at most, so its messages arrive in order. A failed message is tried again after growing delays
 // (or what a 429 asked for), across restarts, until it is delivered or too old; a delivered one leaves the
-// outbox at once. At its start it folds what a crash left behind.
+// outbox at once. Each time it looks it first makes the messages of the rounds that ended, and of what a
+// crash left behind.
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -69,6 +71,10 @@ class PushSender {
 
   void Run(std::stop_token stop);
   void Deliver(std::stop_token stop);
+  // Tells the rounds when a channel was switched on or off where they cannot see it.
+  void TellChannelChanges(Connection& connection);
+  // Makes the messages of what the rounds left (their ends, a crash) before anything is sent.
+  void Fold(Connection& connection);
   // Hands each channel's next due message to the delivering threads; returns when the next one is due.
   std::int64_t Dispatch(Connection& connection, std::stop_token stop);
   // Records what the service said to a message: delivered, tried again later or given up.
@@ -86,6 +92,10 @@ class PushSender {
   std::vector<Done> done_;
   // Channels with a message handed out and not yet settled; the outbox's thread alone uses it.
   std::set<int> inFlight_;
+  // The last fold was refused; told once until one succeeds.
+  bool foldFailed_ = false;
+  // Whether a channel was on at the last look; nothing before the first.
+  std::optional<bool> channelsOn_;
   std::vector<std::thread> threads_;
 };
 

@@ -146,6 +146,10 @@ PushAnswer SendMail(const MailPush& request, const PushLimits& limits, std::stop
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   // STARTTLS is required, never merely tried: a password never crosses the network in the clear.
   if (request.tls == "starttls") curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  // A server that cannot prove its name gets neither the login nor the mail.
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!request.cafile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, request.cafile.c_str());
   if (!request.user.empty()) {
     curl_easy_setopt(e, CURLOPT_USERNAME, request.user.c_str());
     curl_easy_setopt(e, CURLOPT_PASSWORD, request.password.c_str());

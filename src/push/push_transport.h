@@ -30,6 +30,9 @@ struct MailPush {
   int port = 465;
   std::string tls;  // "smtps", "starttls" or "none"
   std::string user, password, from, to;
+  // The certificates (a PEM file) the server's is checked against instead of the system's; "" for the
+  // system's. The server's certificate and name are always checked under TLS.
+  std::string cafile;
   // The whole mail: header block, empty line, body.
   std::string mail;
 };

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "text/encoding.h"
 
@@ -29,7 +31,7 @@ MonitorHolder ReadHolder(int fd) {
   std::string name = text.substr(space + 1);
   if (const std::size_t end = name.find('\n'); end != std::string::npos) name.resize(end);
   // Only the names this program writes are shown; anything else in the file is no front end of ours.
-  if (name == kWindowFrontEnd || name == kWatchFrontEnd) holder.frontEnd = name;
+  if (name == kWindowFrontEnd || name == kWatchFrontEnd || name == kPushFrontEnd) holder.frontEnd = name;
   return holder;
 }
 
@@ -60,15 +62,17 @@ void MonitorLock::Release() {
   fd_ = -1;
 }
 
-MonitorLockAttempt TryMonitorLock(const std::filesystem::path& database, const std::string& frontEnd) {
-  MonitorLockAttempt attempt;
+namespace {
+
+// The lock taken without waiting: its file's descriptor, -1 with the holder or the error in attempt.
+int TryOnce(const std::filesystem::path& database, const std::string& frontEnd, MonitorLockAttempt& attempt) {
   const std::filesystem::path path = MonitorLockPath(database);
   // A few turns at most: each one lost means another holder let go in between.
   for (int turn = 0; turn < 8; ++turn) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
       attempt.error = "cannot open " + path.string() + ": " + std::strerror(errno);
-      return attempt;
+      return -1;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int why = errno;
@@ -78,7 +82,7 @@ MonitorLockAttempt TryMonitorLock(const std::filesystem::path& database, const s
         attempt.error = "cannot lock " + path.string() + ": " + std::strerror(why);
       }
       ::close(fd);
-      return attempt;
+      return -1;
     }
     // The file locked must still be the one of that name, not one its last holder removed.
     struct stat opened {};
@@ -93,10 +97,32 @@ MonitorLockAttempt TryMonitorLock(const std::filesystem::path& database, const s
         ::pwrite(fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
       // The lock holds all the same; the one refused only learns less about it.
     }
-    attempt.lock = MonitorLock(fd, path);
-    return attempt;
+    return fd;
   }
   attempt.error = "cannot lock " + path.string() + ": it keeps changing";
+  return -1;
+}
+
+// Whether the holder is one that lets go soon: a push sender's look, or one that has not yet written its
+// name (it may turn out to be a monitor, told on the next try).
+bool LetsGoSoon(const MonitorHolder& holder) {
+  return holder.frontEnd != kWindowFrontEnd && holder.frontEnd != kWatchFrontEnd;
+}
+
+}  // namespace
+
+MonitorLockAttempt TryMonitorLock(const std::filesystem::path& database, const std::string& frontEnd) {
+  const auto giveUp = std::chrono::steady_clock::now() + kShortHoldWait;
+  MonitorLockAttempt attempt;
+  int fd = TryOnce(database, frontEnd, attempt);
+  // A monitor is never refused for a sender's short look; another sender need not wait for one.
+  while (frontEnd != kPushFrontEnd && attempt.holder && LetsGoSoon(*attempt.holder) &&
+         std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    attempt = {};
+    fd = TryOnce(database, frontEnd, attempt);
+  }
+  if (fd >= 0) attempt.lock = MonitorLock(fd, MonitorLockPath(database));
   return attempt;
 }
 

@@ -6,6 +6,8 @@
 // program directory keeps none while nothing monitors; one that died leaves it, unlocked, to the next.
 
 #include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,9 +16,14 @@ namespace qw {
 
 struct MonitorLockAttempt;
 
+// How long a monitor waits for a holder that lets go soon (TryMonitorLock).
+inline constexpr std::chrono::milliseconds kShortHoldWait{6000};
+
 // The front ends that monitor, as the lock file names them.
 inline constexpr char kWindowFrontEnd[] = "quillwatch";
 inline constexpr char kWatchFrontEnd[] = "qw-watch";
+// The push sender, for the moment it reads back what another run's crash left.
+inline constexpr char kPushFrontEnd[] = "push";
 
 // Who holds the lock, as its file says; pid 0 when the file could not be read (the holder has only just
 // taken it).
@@ -57,8 +64,11 @@ struct MonitorLockAttempt {
   std::string error;
 };
 
-// Takes the lock of the database at path for frontEnd without waiting. The lock file is created when
-// missing; a directory that refuses it leaves the attempt failed with its reason.
+// Takes the lock of the database at path for frontEnd without waiting for a monitor that holds it. A push
+// sender holds it only for a short look (a read and a write of the database, kBusyTimeoutMs at worst): a
+// monitor waits up to kShortHoldWait for that to end, as for a holder that has not yet written its name.
+// The lock file is created when missing; a directory that refuses it leaves the attempt failed with its
+// reason.
 MonitorLockAttempt TryMonitorLock(const std::filesystem::path& database, const std::string& frontEnd);
 
 // "qw-watch (pid 123)" or "the window (pid 123)", for messages in English.

@@ -17,6 +17,7 @@ MonitorContext MonitorSession::Context(StatusLog& log, std::atomic<bool>& flag, 
   context.timestamp = settings.timestamp;
   context.health = &health_;
   context.pauses = &pauses_;
+  context.pushGate = &pushGate_;
   context.news = &news;
   context.healthChanged = frontEnd.healthChanged;
   context.everyoneKeywords = frontEnd.everyoneKeywords;

@@ -15,6 +15,7 @@
 #include "monitor/scheme_locks.h"
 #include "monitor/site_pauses.h"
 #include "notify/pending_news.h"
+#include "push/push_gate.h"
 #include "render/render_session.h"
 
 namespace qw {
@@ -61,6 +62,7 @@ class MonitorSession {
   CompletedSchemes completed_;
   // Shared by every worker, so no pass asks a site that asked for a pause.
   SitePauses pauses_;
+  PushGate pushGate_;
 };
 
 // The line an alert writes at the end of a round that stored something, with the time text; GBK.

@@ -73,16 +73,18 @@ class LoginExpiryTest : public test::WorkerFixture {
     std::string error;
     ASSERT_TRUE(SavePushChannel(db_, channel, error)) << error;
     channel_ = channel.id;
+    PushChannel watched{0, "webhook", "y", R"({"url":"http://127.0.0.1:9/"})", true, true};
+    ASSERT_TRUE(SavePushChannel(db_, watched, error)) << error;
+    watchedOnly_ = watched.id;
   }
 
-  // The texts the channel's waiting messages list, UTF-8.
+  // The captions of the channel's waiting messages once the sender has made them, UTF-8.
   std::vector<std::string> Pushed() {
-    std::vector<std::string> lines;
-    for (const OutboxEntry& entry : WaitingMessages(db_, channel_)) {
-      for (const PushArticle& article : entry.message.listed)
-        lines.push_back(article.site + ": " + article.title);
-    }
-    return lines;
+    EXPECT_GE(FoldRounds(db_, 1, [] { return false; }), 0);
+    std::vector<std::string> captions;
+    for (const OutboxEntry& entry : WaitingMessages(db_, channel_))
+      captions.push_back(PushCaption(entry.message));
+    return captions;
   }
 
   void LogIn(const std::string& cookie) {
@@ -101,6 +103,7 @@ class LoginExpiryTest : public test::WorkerFixture {
   test::LoginBoardServer board_;
   HealthBook health_;
   int channel_ = 0;
+  int watchedOnly_ = 0;
 };
 
 TEST_F(LoginExpiryTest, AnExpiredLoginIsNamedOnceAndANewLoginBringsTheSchemeBack) {
@@ -116,12 +119,15 @@ TEST_F(LoginExpiryTest, AnExpiredLoginIsNamedOnceAndANewLoginBringsTheSchemeBack
     EXPECT_EQ(lines.find(turned), std::string::npos) << lines;
 
     const std::size_t pushedBefore = Pushed().size();
+    const std::size_t watchedBefore = WaitingMessages(db_, watchedOnly_).size();
     board_.ExpireSessions();
     lines = Pass();
     EXPECT_EQ(Outcome(), "可能需要重新登录");
     EXPECT_NE(lines.find(turned), std::string::npos) << lines;
     ASSERT_EQ(Pushed().size(), pushedBefore + 1);
-    EXPECT_EQ(Pushed().back(), "会员版: 可能需要重新登录，请在方案设置中点“登录获取”");
+    // A message of its own, which counts no article, and reaches a channel that pushes only 关注词 matches.
+    EXPECT_EQ(Pushed().back(), "方案3（会员版）可能需要重新登录，请在方案设置中点“登录获取”");
+    EXPECT_EQ(WaitingMessages(db_, watchedOnly_).size(), watchedBefore + 1);
     // Said as it turns, not every round.
     lines = Pass();
     EXPECT_EQ(Outcome(), "可能需要重新登录");

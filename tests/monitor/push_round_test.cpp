@@ -1,6 +1,7 @@
-// Rounds that push: the pass's end turns the articles the alert names into one message per channel that is
-// on, before the sender is woken; a round that ends early (a crash, a stop) is read back from its row by
-// the next fold with the same articles.
+// Rounds that push: the pass's end hands the articles the alert names to the sender's fold, which makes
+// one message per channel that is on; until then the round's row keeps them. A round that ends early (a
+// crash, a stop) is read back from its row by the next fold with the same articles; a row of another
+// program's round is read back only once no other program can be pushing.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "monitor/monitor_worker.h"
 #include "push/push_channel.h"
+#include "push/push_gate.h"
 #include "push/push_outbox.h"
 #include "storage/database.h"
 #include "storage/scheme_cache.h"
@@ -62,13 +64,18 @@ TEST_F(PushRoundTest, APassPushesWhatTheAlertNamesOneMessagePerChannel) {
   boards_.SetArticles(1, {{3, G("内存降价")}, {2, G("出售二手显卡")}, {1, G("显卡广告")}});
   boards_.SetArticles(2, {{1, G("主板")}});
   RunMonitorWorker(kPassAll, {3, 5}, 0, context_, stop_.get_token());
+  EXPECT_EQ(woken_, 1);
+  EXPECT_EQ(Query(db_, "select count(*) from push_rounds").Cell(0, 0), "1");
+  EXPECT_TRUE(Titles(everything).empty());
 
+  // The round's own row is no other program's: it is folded from memory whatever others do.
+  ASSERT_EQ(FoldRounds(db_, 1, [] { return false; }), 2);
   EXPECT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), "4");
   EXPECT_EQ(Titles(everything), (std::vector<std::string>{"出售二手显卡", "主板"}));
   EXPECT_EQ(Titles(watched), (std::vector<std::string>{"出售二手显卡"}));
   EXPECT_TRUE(Titles(off).empty());
   EXPECT_EQ(Query(db_, "select count(*) from push_rounds").Cell(0, 0), "0");
-  EXPECT_EQ(woken_, 1);
+  EXPECT_EQ(FoldRounds(db_, 2, [] { return true; }), 0);
 }
 
 // A round that ends after some of its articles are stored and before its fold leaves exactly what a fold
@@ -105,13 +112,51 @@ TEST_F(PushRoundTest, ARoundEndedEarlyIsReadBackWithTheArticlesItsAlertNamed) {
     ASSERT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), std::to_string(c.storesBeforeTheEnd));
     EXPECT_TRUE(Titles(everything).empty());
 
-    ASSERT_GE(FoldLeftRounds(db_, 1), 0);
+    // Left by this program's own round: read back whatever others do.
+    ASSERT_GE(FoldRounds(db_, 1, [] { return false; }), 0);
     EXPECT_EQ(Titles(everything), c.everything);
     EXPECT_EQ(Titles(watched), c.watched);
     for (const OutboxEntry& entry : WaitingMessages(db_, watched))
       EXPECT_EQ(entry.message.listed[0].keyword, "显卡");
     EXPECT_EQ(Query(db_, "select count(*) from push_rounds").Cell(0, 0), "0");
   }
+}
+
+// The round's row goes with the first alerting article that is stored, not the first one tried: a later one
+// writes it when the first was refused, so a crash still leaves the round readable.
+TEST_F(PushRoundTest, ARefusedFirstArticleLeavesTheRowToTheNextOneStored) {
+  const int everything = AddChannel(true, false);
+  ASSERT_TRUE(Execute(db_, "create trigger refuse before insert on info when new.title='" + G("坏帖") +
+                               "' begin select raise(abort,'refused'); end"));
+  boards_.SetArticles(2, {{2, G("主板")}, {1, G("坏帖")}});
+  boards_.SetArticles(1, {{1, G("出售二手显卡")}});
+  int attempts = 0;
+  // A crash after 主板's store: the round ends without handing its articles over.
+  context_.pauseAfterStore = [&] {
+    if (++attempts == 2) stop_.request_stop();
+  };
+  RunMonitorWorker(kPassAll, {5, 3}, 0, context_, stop_.get_token());
+  ASSERT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), "1");
+  ASSERT_GE(FoldRounds(db_, 1, [] { return false; }), 0);
+  EXPECT_EQ(Titles(everything), (std::vector<std::string>{"主板"}));
+}
+
+// Push tables gone from under the rounds (a database put back from a copy, say): the round that finds its
+// row refused still pushes its articles, and the next one makes the tables again.
+TEST_F(PushRoundTest, TablesGoneFromUnderTheRoundsAreMadeAgain) {
+  const int everything = AddChannel(true, false);
+  PushGate gate;
+  context_.pushGate = &gate;
+  const std::vector<std::vector<test::BoardArticle>> rounds = {
+      {{1, G("主板")}}, {{2, G("内存")}, {1, G("主板")}}, {{3, G("硬盘")}, {2, G("内存")}, {1, G("主板")}}};
+  for (std::size_t r = 0; r < rounds.size(); ++r) {
+    boards_.SetArticles(2, rounds[r]);
+    RunMonitorWorker(kPassAll, {5}, 0, context_, stop_.get_token());
+    if (r == 0) ASSERT_TRUE(Execute(db_, "drop table push_rounds"));
+  }
+  EXPECT_EQ(Query(db_, "select count(*) from push_rounds").Cell(0, 0), "1");
+  ASSERT_GE(FoldRounds(db_, 1, [] { return false; }), 0);
+  EXPECT_EQ(Titles(everything), (std::vector<std::string>{"主板", "内存", "硬盘"}));
 }
 
 TEST_F(PushRoundTest, WithoutAChannelOnNothingIsQueued) {

@@ -77,6 +77,30 @@ TEST_F(PushOutboxTest, ARoundBecomesOneMessagePerChannelAndLeavesTheQueue) {
   EXPECT_EQ(WaitingMessages(main_, everything).size(), 1u);
 }
 
+// Another run's round, which a crash ended, is read back with its own articles only: those this program
+// stored since on the same boards are its own rounds' to push.
+TEST_F(PushOutboxTest, ARoundLeftByACrashIsReadBackWithoutTheArticlesStoredSince) {
+  const int channel = AddChannel(true, false);
+  const auto store = [&](const std::string& title, const std::string& after) {
+    ASSERT_TRUE(ExecuteAtomically(
+        main_, "insert into info(planname,planid,title,url,other,addtime,issoucang) values('bbs',1,'" +
+                   title + "','http://bbs.example/" + title + "','','',0);" + after));
+  };
+  store("theirs", "insert into push_rounds(id,first,schemes,watching) values(7,last_insert_rowid(),'1','')");
+  PushRound round = BeginPushRound(7, {1}, {});
+  store("mine", PushRoundStatement(round));
+  round.written = true;
+  round.alerted.Add("bbs", "mine", "http://bbs.example/mine", "");
+  ASSERT_TRUE(FinishPushRound(std::move(round)));
+
+  ASSERT_EQ(FoldLeftRounds(main_, 1000), 2);
+  std::vector<std::string> titles;
+  for (const OutboxEntry& entry : WaitingMessages(main_, channel)) {
+    for (const PushArticle& article : entry.message.listed) titles.push_back(article.title);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"theirs", "mine"}));
+}
+
 TEST_F(PushOutboxTest, AFoldTheDatabaseRefusesKeepsTheQueue) {
   AddChannel(true, false);
   StoreArticle("a", "");

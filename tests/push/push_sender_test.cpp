@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "push/push_channel.h"
 #include "push/push_outbox.h"
 #include "storage/database_fixture.h"
+#include "support/child_program.h"
 #include "support/http_test_server.h"
 #include "support/waits.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
+#include "watch/monitor_lock.h"
 
 namespace qw {
 namespace {
@@ -122,6 +126,36 @@ TEST_F(PushSenderTest, AStartSendsWhatACrashLeftQueuedOrWaiting) {
   ASSERT_TRUE(test::Eventually([&] { return server.Requests().size() == 2 && Waiting() == 0; }));
   EXPECT_EQ(FirstTitles(server), (std::vector<std::string>{"waiting", "queued"}));
   EXPECT_TRUE(test::NeverWithin([&] { return server.Requests().size() > 2; }, 200ms));
+}
+
+// A row no round of this program knows is another program's: while that program holds the monitor lock its
+// round may be under way (it folds the row itself at its end), so the row is read back only once the lock
+// is free, as after that program's crash.
+TEST_F(PushSenderTest, AnotherProgramsRoundIsReadBackOnlyOnceItsLockIsFree) {
+  test::HttpTestServer server([](const test::ReceivedRequest&) { return test::MakeResponse(200, "ok"); });
+  AddWebhook(server.Url("/hook"));
+  ASSERT_TRUE(ExecuteAtomically(
+      main_,
+      "insert into info(planname,planid,title,url,other,addtime,issoucang) values('bbs',1,'theirs',"
+      "'http://bbs.example/t','','',0);insert into push_rounds(id,first,schemes,watching) "
+      "values(9000000000000,last_insert_rowid(),'1','')"));
+  const std::filesystem::path lock = MonitorLockPath(path_);
+  // The other program: the lock taken, then a wait that says its pid.
+  test::ChildProgram other("/usr/bin/flock",
+                           {"-n", "-o", lock.string(), "sh", "-c", "echo $$; exec sleep 30 >/dev/null"});
+  ASSERT_TRUE(other.WaitForOutput([](const std::string& out) { return out.ends_with("\n"); }, 5s));
+  const pid_t waiting = static_cast<pid_t>(std::stol(other.Out()));
+  std::ofstream(lock) << other.Pid() << " qw-watch\n";
+  PushSender sender(Options());
+  EXPECT_TRUE(test::NeverWithin([&] { return !server.Requests().empty(); }, 300ms));
+  EXPECT_EQ(Query(main_, "select count(*) from push_rounds").Cell(0, 0), "1");
+
+  ::kill(waiting, SIGKILL);  // gone, as a crash goes, and the lock with it
+  ASSERT_TRUE(other.Wait(5s));
+  sender.Wake();
+  ASSERT_TRUE(test::Eventually([&] { return server.Requests().size() == 1 && Waiting() == 0; }));
+  EXPECT_EQ(FirstTitles(server), std::vector<std::string>{"theirs"});
+  EXPECT_EQ(Query(main_, "select count(*) from push_rounds").Cell(0, 0), "0");
 }
 
 TEST_F(PushSenderTest, AnOldMessageIsGivenUpWithOneLineThatNamesNoSecret) {

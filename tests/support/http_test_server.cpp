@@ -293,6 +293,25 @@ TlsIdentity TlsIdentity::SignedByTestCa() {
   return identity;
 }
 
+SSL_CTX* TlsIdentity::ServerContext() const {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  BIO* certBio = BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size()));
+  BIO* keyBio = BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size()));
+  X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+  const bool ok = context != nullptr && cert != nullptr && key != nullptr &&
+                  SSL_CTX_use_certificate(context, cert) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1;
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  BIO_free(certBio);
+  BIO_free(keyBio);
+  if (!ok && context != nullptr) {
+    SSL_CTX_free(context);
+    context = nullptr;
+  }
+  return context;
+}
+
 TlsIdentity TlsIdentity::SelfSigned() {
   PkeyPtr key = NewKey();
   X509Ptr cert = MakeCertificate(key.get(), "127.0.0.1", false, nullptr, nullptr);
@@ -358,18 +377,8 @@ struct HttpTestServer::Impl {
 
   void SetUpTls(const TlsIdentity& identity) {
     secure = true;
-    tls = SSL_CTX_new(TLS_server_method());
-    BIO* certBio = BIO_new_mem_buf(identity.certPem.data(), static_cast<int>(identity.certPem.size()));
-    BIO* keyBio = BIO_new_mem_buf(identity.keyPem.data(), static_cast<int>(identity.keyPem.size()));
-    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    const bool ok = cert != nullptr && key != nullptr && SSL_CTX_use_certificate(tls, cert) == 1 &&
-                    SSL_CTX_use_PrivateKey(tls, key) == 1;
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    BIO_free(certBio);
-    BIO_free(keyBio);
-    if (!ok) Fail("loading the certificate");
+    tls = identity.ServerContext();
+    if (tls == nullptr) Fail("loading the certificate");
   }
 
   void AcceptLoop() {
@@ -496,8 +505,9 @@ int HttpTestServer::ConnectionsOpened() const {
   // For a listening socket the kernel reports the connections waiting to be accepted as unacked.
   tcp_info info{};
   socklen_t length = sizeof info;
-  const int waiting =
-      ::getsockopt(impl_->listenFd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? static_cast<int>(info.tcpi_unacked) : 0;
+  const int waiting = ::getsockopt(impl_->listenFd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+                          ? static_cast<int>(info.tcpi_unacked)
+                          : 0;
   return impl_->accepted + waiting;
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+struct ssl_ctx_st;
+
 namespace qw::test {
 
 struct ReceivedRequest {
@@ -27,6 +29,10 @@ struct TlsIdentity {
   static TlsIdentity SignedByTestCa();
   // Signed by its own key; no client trusts it. caFile is empty.
   static TlsIdentity SelfSigned();
+
+  // A server's TLS context holding this certificate and key; nullptr when OpenSSL refuses them. The caller
+  // frees it (SSL_CTX_free).
+  ssl_ctx_st* ServerContext() const;
 
   std::string certPem;
   std::string keyPem;

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
 #include <set>
 
 #include "storage/database.h"
@@ -125,9 +127,11 @@ class Fixture {
     return Control<T>(*window, name);
   }
   std::string Url(const char* path = "/forum-2-1.html") const { return server_.Url(path); }
+  // Clicks 自动识别 and waits for the run's end, the window answering meanwhile.
   void Identify(const std::string& url) {
     Find<QLineEdit>("编辑框_网址").setText(QString::fromStdString(url));
     Find<QPushButton>("按钮_自动识别").click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Find<QPushButton>("按钮_取消识别").isEnabled(), 20000);
   }
   QString LastMessage() const { return harness->messages.empty() ? QString() : harness->messages.back().text; }
   QStringList Column(int k) {
@@ -208,6 +212,63 @@ class SchemeProposerTest : public QObject {
     f.window->Editor().LoadSchemeIntoEditor(ui::LoadMode::New, ui::SchemeCells{});
     QCOMPARE(candidates.count(), 0);
     QVERIFY(!candidates.isEnabled());
+  }
+
+  void cancelEndsTheRunAndNothingOfItArrives() {
+    // A page that comes a few bytes at a time, for as long as the client waits.
+    std::atomic<int> served{0};
+    std::atomic<int> gone{0};
+    HttpTestServer slow([&](const ReceivedRequest&, ResponseStream& stream) {
+      ++served;
+      stream.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000000\r\n\r\n<html>");
+      while (stream.Send("<p>slow</p>") && stream.HoldFor(std::chrono::milliseconds(100))) {
+      }
+      ++gone;
+    });
+    Fixture f;
+    f.Open();
+    auto& identify = f.Find<QPushButton>("按钮_自动识别");
+    auto& cancel = f.Find<QPushButton>("按钮_取消识别");
+    QVERIFY(!cancel.isEnabled());
+    f.Find<QLineEdit>("编辑框_网址").setText(QString::fromStdString(slow.Url("/slow")));
+    QElapsedTimer clock;
+    clock.start();
+    identify.click();
+    // The click returns at once; the window goes on answering while the run works.
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(cancel.isEnabled());
+    QVERIFY(!identify.isEnabled());
+    QTest::qWait(300);
+    if (qEnvironmentVariableIsSet("QW_SHOT_DIR")) {
+      f.window->grab().save(qEnvironmentVariable("QW_SHOT_DIR") + QStringLiteral("/cancel.png"));
+    }
+    cancel.click();
+    QVERIFY(identify.isEnabled());
+    QVERIFY(!cancel.isEnabled());
+    // The run lets go of the server well before the fetch's own limit.
+    QTRY_COMPARE_WITH_TIMEOUT(gone.load(), 1, 3000);
+
+    // Cancelled and at once run again on another page: only the second run's result is ever shown.
+    identify.click();
+    QTRY_VERIFY_WITH_TIMEOUT(served.load() == 2, 3000);
+    cancel.click();
+    f.Identify(f.Url());
+    QTest::qWait(1500);
+    QCOMPARE(f.Find<QTreeWidget>("测试列表框").topLevelItemCount(), 6);
+    QVERIFY(f.Find<QPlainTextEdit>("测试编辑框").toPlainText().contains(QStringLiteral("normalthread_1006")));
+    QCOMPARE(static_cast<int>(f.harness->messages.size()), 1);
+    QVERIFY(f.Find<QComboBox>("候选框").isEnabled());
+
+    // The editor closed during a run goes at once, and the run ends behind it.
+    f.Find<QLineEdit>("编辑框_网址").setText(QString::fromStdString(slow.Url("/slow")));
+    identify.click();
+    QTRY_VERIFY_WITH_TIMEOUT(served.load() == 3, 3000);
+    clock.restart();
+    f.window.reset();
+    QVERIFY(clock.elapsed() < 500);
+    QTRY_VERIFY_WITH_TIMEOUT(served.load() == 3 && gone.load() == 3, 3000);
+    QTest::qWait(300);
+    QCOMPARE(static_cast<int>(f.harness->messages.size()), 1);
   }
 
   void anAnnouncedFeedIsOfferedWithItsAddress() {

@@ -15,6 +15,7 @@
 #include "propose/address_pattern.h"
 #include "propose/regex_text.h"
 #include "propose/second_pass.h"
+#include "propose/spare_group.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -721,7 +722,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
           proof = twin ? ProveLaterPasses(scheme, model.page, *twin, first, budget) : LaterProof::kRowFault;
           if (proof == LaterProof::kRegionFault) proof = LaterProof::kRowFault;
         }
-        if (proof == LaterProof::kProven) return scheme;
+        if (proof == LaterProof::kProven) return WithSpareGroup(model, links, std::move(scheme), budget);
         if (proof == LaterProof::kExhausted) return std::nullopt;
         if (proof == LaterProof::kRowFault) break;  // no region stores the row: the next expression may
       }

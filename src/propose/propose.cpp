@@ -94,7 +94,7 @@ Proposals Propose(std::string_view page, std::string_view address, const std::st
   std::set<std::vector<std::string>> offered;
   MatchBudget budget{kProposalStates, false, stop};
   for (const LinkGroup& group : groups) {
-    std::optional<ProposedScheme> scheme = BuildScheme(model, group, base, budget);
+    std::optional<ProposedScheme> scheme = BuildScheme(model, group, base, budget, result.candidates.empty());
     result.statesUsed = kProposalStates - budget.states;
     if (budget.spent) break;  // the lists after this one are not looked at either
     if (!scheme) continue;

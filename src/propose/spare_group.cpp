@@ -11,12 +11,15 @@
 #include "propose/regex_text.h"
 #include "propose/second_pass.h"
 #include "text/encoding.h"
+#include "text/gbk_text.h"
 
 namespace qw::propose {
 namespace {
 
 // Texts after a title link that are worth reading: a row's date, author or count is short.
 constexpr std::size_t kLongestSpare = 60;
+// The largest region whose rows' spare texts are read: each reading searches it twice more.
+constexpr std::size_t kLargestSpareRegion = 2u << 20;
 // The longest text read as a date.
 constexpr std::size_t kLongestDate = 40;
 // Texts of a row looked at after its title link.
@@ -138,6 +141,8 @@ std::string ToLinkEnd(const std::string& regular) {
 
 ProposedScheme WithSpareGroup(const PageModel& model, const std::vector<Link>& links, ProposedScheme scheme,
                               MatchBudget& budget) {
+  // A list of many MiB is proposed for within its time without it.
+  if (RegionView(model.page, scheme.before, scheme.after).size() > kLargestSpareRegion) return scheme;
   for (const Spare& spare : SpareChoices(model, links)) {
     ProposedScheme read = scheme;
     read.regular = ToLinkEnd(scheme.regular) + spare.tail;

@@ -105,7 +105,7 @@ std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, st
   Results m;
   bool cut = false;
   while (hits.size() < maxHits) {
-    if (budget <= 0) {
+    if (budget <= 0 || (shared != nullptr && shared->stop.stop_requested())) {
       cut = true;
       break;
     }

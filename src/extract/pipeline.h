@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct MatchBudget {
   std::ptrdiff_t states = 0;
   // A search stopped because the budget ran out (its hits are then incomplete).
   bool spent = false;
+  // Once stop is requested the budget counts as run out: the work it bounds is abandoned.
+  std::stop_token stop;
 };
 // MatchAll within what is left of budget, which it lowers by what the search used. Once the budget has run
 // out every call finds nothing.

@@ -1,6 +1,8 @@
 #include "propose/feed_scheme.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "extract/collect_scheme.h"
 #include "fetch/redirect.h"
@@ -8,6 +10,7 @@
 #include "propose/address_pattern.h"
 #include "propose/link_groups.h"
 #include "propose/regex_text.h"
+#include "propose/second_pass.h"
 #include "text/gbk_text.h"
 
 namespace qw::propose {
@@ -48,22 +51,25 @@ struct AddressExpression {
 
   std::string Template(int first) const {
     std::string filled;
-    for (const std::string& piece : pieces)
+    for (const std::string& piece : pieces) {
       if (!piece.empty()) {
         filled += piece;
         continue;
       }
-    filled += '[';
-    filled += std::to_string(first++);
-    filled += ']';
+      filled += '[';
+      filled += std::to_string(first++);
+      filled += ']';
+    }
     return filled;
   }
 };
 
-std::optional<AddressExpression> ShapedAddress(const std::vector<std::string>& written) {
+std::vector<AddressPart> ShapeOf(const std::vector<std::string>& written) {
   const std::vector<std::string_view> views(written.begin(), written.end());
-  const std::vector<AddressPart> parts = AddressShape(views);
-  if (parts.empty()) return std::nullopt;
+  return AddressShape(views);
+}
+
+AddressExpression ShapedAddress(const std::vector<AddressPart>& parts) {
   AddressExpression x;
   x.regex.clear();
   x.pieces.clear();
@@ -143,6 +149,77 @@ std::string_view FeedRoot(std::string_view page) {
   return {};
 }
 
+// The markup of one item, [start, end) of the page: from its start tag at `at` to its end tag.
+std::optional<std::pair<std::size_t, std::size_t>> ItemAt(std::string_view page, std::string_view item,
+                                                          std::size_t at) {
+  const std::string close = Joined({"</", item, ">"});
+  const Pos found = Find(page, close, static_cast<Pos>(at) + 1, true);
+  if (found == kNotFound) return std::nullopt;
+  return std::pair{at, static_cast<std::size_t>(found - 1) + close.size()};
+}
+
+// How a feed writes its items.
+struct ItemShape {
+  std::string_view root;
+  std::string_view item;
+  LinkKind kind;
+  bool titleFirst;
+};
+
+// The scheme over the items whose links the feed writes as `written`, proven over the feed's later passes: a
+// copy of the item a new one would copy (the first of a newest-first feed, with a higher id where the links
+// carry one), its article stored once by the second pass and nothing by the third. Where every link names
+// an article of one site by a number, the scheme compares those ids (比较文章ID); where the feed writes
+// "&amp;" in its links, the shared parts are read as a browser reads them. openings: the items' start tags.
+std::optional<ProposedScheme> ProvenShape(std::string_view page, const ItemShape& shape,
+                                          const std::vector<std::string>& written,
+                                          const std::vector<Hit>& openings, MatchBudget& budget) {
+  const std::vector<AddressPart> parts = ShapeOf(written);
+  const std::string host = Lower(UrlHost(DecodeAmpersands(written.front())));
+  const bool oneSite =
+      !host.empty() && std::all_of(written.begin(), written.end(), [&](const std::string& w) {
+        return Lower(UrlHost(DecodeAmpersands(w))) == host;
+      });
+  const int idPart = parts.empty() || !oneSite ? -1 : ArticleIdPart(parts, true);
+  const bool escaped = std::any_of(written.begin(), written.end(),
+                                   [](const std::string& w) { return DecodeAmpersands(w) != w; });
+  if (escaped && parts.empty()) return std::nullopt;
+  const AddressExpression address = idPart >= 0 || escaped ? ShapedAddress(parts) : AddressExpression{};
+  const int firstGroup = shape.titleFirst ? 2 : 1;
+  ProposedScheme scheme = ItemScheme(shape.root, shape.item, shape.kind, shape.titleFirst, address);
+  if (idPart >= 0) {
+    const auto varying = std::count_if(parts.begin(), parts.begin() + idPart,
+                                       [](const AddressPart& p) { return p.kind != AddressPart::kFixed; });
+    scheme.type = kRisingId;
+    scheme.uindex = std::to_string(firstGroup + static_cast<int>(varying));
+  }
+  FirstPassRun first = RunFirstPass(scheme, page, &budget);
+  if (budget.spent || first.articles.size() != written.size()) return std::nullopt;
+  scheme.articles = first.articles;
+
+  // A feed adds its items at the top; one whose ids rise down the items adds them at the bottom.
+  bool atTop = true;
+  std::string newId;
+  if (scheme.type == kRisingId) {
+    std::int64_t highest = 0;
+    for (const ProposedArticle& a : scheme.articles)
+      highest = std::max<std::int64_t>(highest, ToInteger(a.id));
+    newId = std::to_string(highest + 1);
+    atTop = ToInteger(scheme.articles.front().id) >= ToInteger(scheme.articles.back().id);
+  }
+  const std::optional<std::pair<std::size_t, std::size_t>> copied =
+      ItemAt(page, shape.item, (atTop ? openings.front() : openings.back()).at);
+  if (!copied) return std::nullopt;
+  const ProposedArticle& article = atTop ? scheme.articles.front() : scheme.articles.back();
+  const std::string_view markup = page.substr(copied->first, copied->second - copied->first);
+  // The copy must be of the article the scheme read from that item.
+  if (markup.find(article.title) == std::string_view::npos) return std::nullopt;
+  scheme.proof = CopyRow(page, static_cast<std::uint32_t>(copied->first),
+                         static_cast<std::uint32_t>(copied->second), atTop, article, newId);
+  if (ProveLaterPasses(scheme, page, scheme.proof, first, budget) != LaterProof::kProven) return std::nullopt;
+  return scheme;
+}
+
 }  // namespace
 
 bool LooksLikeFeed(std::string_view page) { return !FeedRoot(page).empty(); }
@@ -160,7 +237,8 @@ std::optional<ProposedScheme> FeedScheme(std::string_view page, MatchBudget& bud
   };
   std::optional<ProposedScheme> best;
   for (const std::string_view item : {"entry", "item"}) {
-    const std::size_t items = MatchAll(Opening(item), page, budget).size();
+    const std::vector<Hit> openings = MatchAll(Opening(item), page, budget);
+    const std::size_t items = openings.size();
     if (budget.spent || items == 0) continue;
     const std::vector<LinkKind> kinds = item == "entry"
                                             ? std::vector<LinkKind>{LinkKind::kAtomLink}
@@ -171,22 +249,13 @@ std::optional<ProposedScheme> FeedScheme(std::string_view page, MatchBudget& bud
         scheme.articles = FirstPassArticles(scheme, page, &budget);
         if (budget.spent) return best;
         if (!sound(scheme.articles, items)) continue;
-        // Addresses written with "&amp;": the shared parts read as a browser reads them.
         std::vector<std::string> written;
-        bool escaped = false;
-        for (const ProposedArticle& a : scheme.articles) {
-          escaped = escaped || DecodeAmpersands(a.url) != a.url;
-          written.push_back(a.url);
-        }
-        if (escaped) {
-          const std::optional<AddressExpression> shaped = ShapedAddress(written);
-          if (!shaped) continue;
-          scheme = ItemScheme(root, item, kind, titleFirst, *shaped);
-          scheme.articles = FirstPassArticles(scheme, page, &budget);
-          if (budget.spent) return best;
-          if (!sound(scheme.articles, items) || scheme.articles.size() != written.size()) continue;
-        }
-        if (!best || scheme.articles.size() > best->articles.size()) best = std::move(scheme);
+        for (const ProposedArticle& a : scheme.articles) written.push_back(a.url);
+        const std::optional<ProposedScheme> proven =
+            ProvenShape(page, {root, item, kind, titleFirst}, written, openings, budget);
+        if (budget.spent) return best;
+        if (!proven) continue;
+        if (!best || proven->articles.size() > best->articles.size()) best = proven;
         if (best->articles.size() == items) return best;  // every item: no other shape can do better
       }
     }

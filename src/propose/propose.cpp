@@ -56,14 +56,14 @@ std::string LinkBase(const PageModel& model, std::string_view address) {
   return std::string(address);
 }
 
-Proposals Propose(std::string_view page, std::string_view address) {
+Proposals Propose(std::string_view page, std::string_view address, const std::stop_token& stop) {
   Proposals result;
   if (page.empty()) {
     result.outcome = Proposals::kEmptyPage;
     return result;
   }
   if (LooksLikeFeed(page)) {
-    MatchBudget budget{kProposalStates};
+    MatchBudget budget{kProposalStates, false, stop};
     std::optional<ProposedScheme> feed = FeedScheme(page, budget);
     result.statesUsed = kProposalStates - budget.states;
     if (feed) {
@@ -92,9 +92,9 @@ Proposals Propose(std::string_view page, std::string_view address) {
   result.feeds = AnnouncedFeeds(model, base, address, kFeedsTried);
   const std::vector<LinkGroup> groups = RepeatedLinkGroups(model, links, address, kListsTried);
   std::set<std::vector<std::string>> offered;
-  MatchBudget budget{kProposalStates};
+  MatchBudget budget{kProposalStates, false, stop};
   for (const LinkGroup& group : groups) {
-    std::optional<ProposedScheme> scheme = BuildScheme(model, group, base, budget);
+    std::optional<ProposedScheme> scheme = BuildScheme(model, group, base, budget, result.candidates.empty());
     result.statesUsed = kProposalStates - budget.states;
     if (budget.spent) break;  // the lists after this one are not looked at either
     if (!scheme) continue;
@@ -116,12 +116,13 @@ Proposals Propose(std::string_view page, std::string_view address) {
 
 }  // namespace
 
-void OfferAnnouncedFeeds(Proposals& proposals, const std::function<std::string(const std::string&)>& fetch) {
+void OfferAnnouncedFeeds(Proposals& proposals, const std::function<std::string(const std::string&)>& fetch,
+                         const std::stop_token& stop) {
   std::size_t at = proposals.candidates.empty() ? 0 : 1;
   for (const std::string& address : proposals.feeds) {
     std::string text = fetch(address);
     if (text.empty()) continue;
-    Proposals fed = ProposeSchemes(text, address);
+    Proposals fed = ProposeSchemes(text, address, stop);
     if (fed.candidates.empty() || !fed.candidates.front().feed) continue;
     ProposedScheme feed = std::move(fed.candidates.front());
     feed.address = address;
@@ -133,10 +134,10 @@ void OfferAnnouncedFeeds(Proposals& proposals, const std::function<std::string(c
   }
 }
 
-Proposals ProposeSchemes(std::string_view page, std::string_view address) {
+Proposals ProposeSchemes(std::string_view page, std::string_view address, const std::stop_token& stop) {
   // A page is hostile input: whatever it asks of memory ends this proposal, never the program.
   try {
-    return Propose(page, address);
+    return Propose(page, address, stop);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,13 +39,15 @@ struct Proposals {
 inline constexpr std::ptrdiff_t kProposalStates = 150'000'000;
 
 // page: GBK text as the monitoring pass sees it (converted and flattened); address: where the page lives,
-// against which relative links are made whole (empty keeps them as the page writes them).
-Proposals ProposeSchemes(std::string_view page, std::string_view address);
+// against which relative links are made whole (empty keeps them as the page writes them). Once stop is
+// requested the proposal's budget counts as spent: it ends within one search, as kTooLarge.
+Proposals ProposeSchemes(std::string_view page, std::string_view address, const std::stop_token& stop = {});
 
 // Feeds a page announces, offered among its candidates: each of proposals.feeds fetched with fetch (its GBK
 // text as a pass reads it, flattened; empty where nothing came) and, where its items make a scheme, that
 // scheme added after the page's best list, with the feed's address and text. A page without a list of its
 // own gets the feed as its first candidate.
-void OfferAnnouncedFeeds(Proposals& proposals, const std::function<std::string(const std::string&)>& fetch);
+void OfferAnnouncedFeeds(Proposals& proposals, const std::function<std::string(const std::string&)>& fetch,
+                         const std::stop_token& stop = {});
 
 }  // namespace qw::propose

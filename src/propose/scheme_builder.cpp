@@ -15,6 +15,7 @@
 #include "propose/address_pattern.h"
 #include "propose/regex_text.h"
 #include "propose/second_pass.h"
+#include "propose/spare_group.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -627,7 +628,7 @@ std::size_t HitsWithin(const std::vector<Hit>& hits, std::size_t base, Span span
 }  // namespace
 
 std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole,
-                                          std::string_view address, MatchBudget& budget) {
+                                          std::string_view address, MatchBudget& budget, bool readSpare) {
   const std::size_t pinned = PinnedRows(model, whole);
   std::vector<Link> links(whole.links.begin() + static_cast<std::ptrdiff_t>(pinned), whole.links.end());
   if (links.size() < 3) return std::nullopt;
@@ -721,7 +722,9 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
           proof = twin ? ProveLaterPasses(scheme, model.page, *twin, first, budget) : LaterProof::kRowFault;
           if (proof == LaterProof::kRegionFault) proof = LaterProof::kRowFault;
         }
-        if (proof == LaterProof::kProven) return scheme;
+        if (proof == LaterProof::kProven) {
+          return readSpare ? WithSpareGroup(model, links, std::move(scheme), budget) : scheme;
+        }
         if (proof == LaterProof::kExhausted) return std::nullopt;
         if (proof == LaterProof::kRowFault) break;  // no region stores the row: the next expression may
       }

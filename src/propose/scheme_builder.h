@@ -13,8 +13,11 @@
 
 namespace qw::propose {
 
-// Every search it runs is charged to budget; a list whose search runs it out is given up.
+// Every search it runs is charged to budget; a list whose search runs it out is given up. With readSpare, the
+// expression also reads the rows' spare text where they show one (WithSpareGroup): the best list's scheme
+// gets it, the others are spared the searches.
 std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& group,
-                                          std::string_view address, MatchBudget& budget);
+                                          std::string_view address, MatchBudget& budget,
+                                          bool readSpare = true);
 
 }  // namespace qw::propose

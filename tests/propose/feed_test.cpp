@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "propose/propose.h"
+#include "propose/second_pass.h"
 #include "text/encoding.h"
 
 namespace qw {
@@ -81,6 +82,47 @@ TEST(FeedProposal, RssAndAtomItemsAreTheArticles) {
     for (const propose::ProposedArticle& a : p.candidates[0].articles)
       got.emplace_back(GbkToUtf8(a.title), GbkToUtf8(a.url));
     EXPECT_EQ(got, c.articles);
+  }
+}
+
+// A feed's candidate is proven as a page's is: its next state holds a copy of the newest item with a new
+// title (and a higher id where the links carry one), which the second pass stores once and the third not
+// again.
+TEST(FeedProposal, FeedCandidatesCompareIdsWhereTheLinksCarryThem) {
+  struct Case {
+    const char* name;
+    std::string page;
+    int type;
+    std::string firstUrl;  // UTF-8
+  };
+  // Discuz writes "&amp;" and carries the thread's id before a parameter every link shares.
+  std::string discuz = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>b</title>";
+  for (int id : {5120, 5077, 4988, 4901}) {
+    discuz += "<item><title>Thread " + N(id) + " on the board</title><link>http://bbs.example.cn/forum.php?" +
+              "mod=viewthread&amp;tid=" + N(id) + "&amp;from=rss</link></item>";
+  }
+  discuz += "</channel></rss>";
+  std::string slugs = "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>s</title>";
+  for (const char* slug : {"winter-notes", "autumn-notes", "summer-notes"}) {
+    slugs += std::string("<entry><title>Notes ") + slug + "</title><link href=\"https://s.example.org/" +
+             slug + "/\"/></entry>";
+  }
+  slugs += "</feed>";
+  const Case cases[] = {
+      {"rss with thread ids", discuz, 8, "http://bbs.example.cn/forum.php?mod=viewthread&tid=5120&from=rss"},
+      {"rss of numbered threads", Rss(4), 8, "https://bbs.example.cn/thread-4-1-1.html"},
+      {"atom with slugs", slugs, 0, "https://s.example.org/winter-notes/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Proposals p = ProposeSchemes(c.page, "https://example.net/feed");
+    ASSERT_EQ(p.candidates.size(), 1u);
+    const propose::ProposedScheme& feed = p.candidates[0];
+    EXPECT_EQ(feed.type, c.type);
+    EXPECT_EQ(GbkToUtf8(feed.articles.front().url), c.firstUrl);
+    EXPECT_EQ(feed.proof.article.title, propose::AddedTitle());
+    const std::string grown = propose::WithRow(c.page, feed.proof);
+    EXPECT_EQ(propose::FirstPassArticles(feed, grown).size(), feed.articles.size() + 1);
   }
 }
 

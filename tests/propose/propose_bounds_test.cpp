@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <stop_token>
 #include <string>
 
 #include "extract/pipeline.h"
@@ -100,6 +101,18 @@ TEST(ProposalBounds, SharedBudgetRunsOut) {
   budget.states = 0;
   EXPECT_TRUE(MatchAll("<a (\\d)", region, budget).empty());
   EXPECT_TRUE(budget.spent);
+}
+
+TEST(ProposalBounds, CancelledProposalEndsAsItsBudgetWould) {
+  std::stop_source cancel;
+  cancel.request_stop();
+  MatchBudget budget{1'000'000, false, cancel.get_token()};
+  EXPECT_TRUE(MatchAll("<a", "<a <a <a", budget).empty());
+  EXPECT_TRUE(budget.spent);
+  // A page proposed for at once otherwise.
+  const Proposals p = ProposeSchemes(BacktrackingList(0), "http://x.example/", cancel.get_token());
+  EXPECT_EQ(p.outcome, Proposals::kTooLarge);
+  EXPECT_TRUE(p.candidates.empty());
 }
 
 }  // namespace

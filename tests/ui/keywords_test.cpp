@@ -248,6 +248,7 @@ class KeywordsTest : public QObject {
     keywords.MuteBox().setPlainText(QStringLiteral("广告"));
     f.Find<QLineEdit>("编辑框_网址").setText(QString::fromStdString(f.Url("/long.html")));
     f.Find<QPushButton>("按钮_自动识别").click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.Find<QPushButton>("按钮_取消识别").isEnabled(), 20000);
     auto& results = f.Find<QTreeWidget>("测试列表框");
     QCOMPARE(results.topLevelItemCount(), 8);
     // The proposal names the title's group, so the marks come with its hits: 显卡讨论6 and 3 watched,

@@ -1,10 +1,12 @@
 // 自动识别 in the options window against local boards: the editor filled with the best proposal and its hits
 // shown as a test shows them, the proposals in the drop-down, the lock, a page where nothing repeats, a dead
-// server; then the first-scheme path: the category 默认 made by the save, the tree refreshing itself, and a
-// first pass storing exactly the hits the editor showed.
+// server, 取消; then the first-scheme path: the category 默认 made by the save, the tree refreshing itself, a
+// first pass storing exactly the hits the editor showed, and once watched, a new thread stored once with one
+// alert.
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +14,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
+#include <mutex>
 #include <set>
 
 #include "storage/database.h"
@@ -89,7 +93,7 @@ T& Control(QWidget& window, const char* name) {
 
 class Fixture {
  public:
-  explicit Fixture(std::string categories = "<论坛>")
+  explicit Fixture(std::string categories = "<论坛>", std::vector<std::string> settings = {})
       : server_([this](const ReceivedRequest& request) {
           if (request.raw.find("GET /plain.html") == 0) return MakeResponse(200, PlainPage());
           // A board announcing its feed, and the feed.
@@ -98,10 +102,13 @@ class Fixture {
           // A board reached through a redirect: its relative links point from where it was read.
           if (request.raw.find("GET /moved ") == 0)
             return MakeResponse(301, "", "Location: /sub/forum-2-1.html");
+          const std::lock_guard lock(pageMutex_);
+          ++served_;
           return MakeResponse(200, page_);
         }) {
     page_ = BoardPage(6);
-    if (!categories.empty()) dir.WriteSettings({"类别=" + categories});
+    if (!categories.empty()) settings.push_back("类别=" + categories);
+    if (!settings.empty()) dir.WriteSettings(settings);
     dir.CreateDatabase();
   }
 
@@ -125,9 +132,18 @@ class Fixture {
     return Control<T>(*window, name);
   }
   std::string Url(const char* path = "/forum-2-1.html") const { return server_.Url(path); }
+  // How often the board was served.
+  int Served() const { return served_.load(); }
+  // What the board serves from now on.
+  void SetPage(std::string page) {
+    const std::lock_guard lock(pageMutex_);
+    page_ = std::move(page);
+  }
+  // Clicks 自动识别 and waits for the run's end, the window answering meanwhile.
   void Identify(const std::string& url) {
     Find<QLineEdit>("编辑框_网址").setText(QString::fromStdString(url));
     Find<QPushButton>("按钮_自动识别").click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Find<QPushButton>("按钮_取消识别").isEnabled(), 20000);
   }
   QString LastMessage() const { return harness->messages.empty() ? QString() : harness->messages.back().text; }
   QStringList Column(int k) {
@@ -142,7 +158,9 @@ class Fixture {
   std::unique_ptr<ui::OptionsWindow> window;
 
  private:
+  std::mutex pageMutex_;
   std::string page_;
+  std::atomic<int> served_{0};
   HttpTestServer server_;
 };
 
@@ -208,6 +226,63 @@ class SchemeProposerTest : public QObject {
     f.window->Editor().LoadSchemeIntoEditor(ui::LoadMode::New, ui::SchemeCells{});
     QCOMPARE(candidates.count(), 0);
     QVERIFY(!candidates.isEnabled());
+  }
+
+  void cancelEndsTheRunAndNothingOfItArrives() {
+    // A page that comes a few bytes at a time, for as long as the client waits.
+    std::atomic<int> served{0};
+    std::atomic<int> gone{0};
+    HttpTestServer slow([&](const ReceivedRequest&, ResponseStream& stream) {
+      ++served;
+      stream.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000000\r\n\r\n<html>");
+      while (stream.Send("<p>slow</p>") && stream.HoldFor(std::chrono::milliseconds(100))) {
+      }
+      ++gone;
+    });
+    Fixture f;
+    f.Open();
+    auto& identify = f.Find<QPushButton>("按钮_自动识别");
+    auto& cancel = f.Find<QPushButton>("按钮_取消识别");
+    QVERIFY(!cancel.isEnabled());
+    f.Find<QLineEdit>("编辑框_网址").setText(QString::fromStdString(slow.Url("/slow")));
+    QElapsedTimer clock;
+    clock.start();
+    identify.click();
+    // The click returns at once; the window goes on answering while the run works.
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(cancel.isEnabled());
+    QVERIFY(!identify.isEnabled());
+    QTest::qWait(300);
+    if (qEnvironmentVariableIsSet("QW_SHOT_DIR")) {
+      f.window->grab().save(qEnvironmentVariable("QW_SHOT_DIR") + QStringLiteral("/cancel.png"));
+    }
+    cancel.click();
+    QVERIFY(identify.isEnabled());
+    QVERIFY(!cancel.isEnabled());
+    // The run lets go of the server well before the fetch's own limit.
+    QTRY_COMPARE_WITH_TIMEOUT(gone.load(), 1, 3000);
+
+    // Cancelled and at once run again on another page: only the second run's result is ever shown.
+    identify.click();
+    QTRY_VERIFY_WITH_TIMEOUT(served.load() == 2, 3000);
+    cancel.click();
+    f.Identify(f.Url());
+    QTest::qWait(1500);
+    QCOMPARE(f.Find<QTreeWidget>("测试列表框").topLevelItemCount(), 6);
+    QVERIFY(f.Find<QPlainTextEdit>("测试编辑框").toPlainText().contains(QStringLiteral("normalthread_1006")));
+    QCOMPARE(static_cast<int>(f.harness->messages.size()), 1);
+    QVERIFY(f.Find<QComboBox>("候选框").isEnabled());
+
+    // The editor closed during a run goes at once, and the run ends behind it.
+    f.Find<QLineEdit>("编辑框_网址").setText(QString::fromStdString(slow.Url("/slow")));
+    identify.click();
+    QTRY_VERIFY_WITH_TIMEOUT(served.load() == 3, 3000);
+    clock.restart();
+    f.window.reset();
+    QVERIFY(clock.elapsed() < 500);
+    QTRY_VERIFY_WITH_TIMEOUT(served.load() == 3 && gone.load() == 3, 3000);
+    QTest::qWait(300);
+    QCOMPARE(static_cast<int>(f.harness->messages.size()), 1);
   }
 
   void anAnnouncedFeedIsOfferedWithItsAddress() {
@@ -318,7 +393,7 @@ class SchemeProposerTest : public QObject {
   }
 
   void firstSchemeReachesTheTreeAndItsFirstPass() {
-    Fixture f("");  // a fresh program directory: no category at all
+    Fixture f("", {"语音提醒=1"});  // a fresh program directory: no category at all
     f.Open();
     QCOMPARE(f.harness->Window().Tree().ItemCount(), 0);
     f.Identify(f.Url());
@@ -350,6 +425,25 @@ class SchemeProposerTest : public QObject {
       QVERIFY(ui::FromGbk(row[1]).startsWith(QString::fromStdString(f.Url("/thread-10"))));
     }
     QCOMPARE(stored, std::multiset<QString>(shown.begin(), shown.end()));
+    QCOMPARE(f.harness->chimes, 0);
+
+    // A new thread on the board, and the scheme watched: its next pass stores exactly that thread, once, with
+    // one alert; the passes after it store nothing.
+    f.SetPage(BoardPage(7));
+    ui::MainWindow& main = f.harness->Window();
+    main.RunButton().click();
+    const auto added = [&db] { return Query(db, "select title, url from info where id > 6").rows; };
+    QTRY_COMPARE_WITH_TIMEOUT(added().size(), std::size_t{1}, 20000);
+    QCOMPARE(ui::FromGbk(added()[0][0]), QStringLiteral("帖子标题：第7个讨论's \"话题\""));
+    QCOMPARE(ui::FromGbk(added()[0][1]), QString::fromStdString(f.Url("/thread-1007-1-1.html")));
+    QTRY_COMPARE(f.harness->chimes, 1);
+    // Two more passes done: a third fetch comes only once they have stored what they found.
+    const int served = f.Served();
+    QTRY_VERIFY_WITH_TIMEOUT(f.Served() >= served + 3, 20000);
+    QCOMPARE(added().size(), std::size_t{1});
+    QCOMPARE(f.harness->chimes, 1);
+    main.Monitor().StopAll();
+    QTRY_COMPARE(main.Monitor().ActiveWorkers(), 0);
 
     // A deletion reaches the tree too.
     f.window->List().setCurrentItem(f.window->List().topLevelItem(0));

@@ -262,6 +262,7 @@ void SchemeEditor::BuildControls() {
 void SchemeEditor::PlaceProposer() {
   // 自动识别 beside 规则测试; its proposals under the capture settings.
   actionRow_->addWidget(proposer_->Button());
+  actionRow_->addWidget(proposer_->CancelButton());
   captureGrid_->addWidget(Label(QStringLiteral("识别结果")), 6, 0);
   captureGrid_->addWidget(proposer_->Candidates(), 6, 1, 1, 2);
 }

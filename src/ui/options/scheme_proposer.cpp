@@ -44,19 +44,40 @@ SchemeProposer::SchemeProposer(ProposerControls controls, RuleTester& tester, Fe
       render_(std::move(render)),
       window_(parent),
       button_(new QPushButton(QStringLiteral("自动识别"), parent)),
+      cancel_(new QPushButton(QStringLiteral("取消"), parent)),
       candidates_(new QComboBox(parent)) {
   button_->setObjectName(QStringLiteral("按钮_自动识别"));
   button_->setToolTip(QStringLiteral("打开监控网址，自动找出页面中的文章列表并填好采集区域、正则和数据项"));
   candidates_->setObjectName(QStringLiteral("候选框"));
   candidates_->setEnabled(false);
   candidates_->setPlaceholderText(QStringLiteral("自动识别的候选方案"));
+  cancel_->setObjectName(QStringLiteral("按钮_取消识别"));
+  cancel_->setToolTip(QStringLiteral("停止正在进行的自动识别"));
+  ShowRunning(false);
   connect(button_, &QPushButton::clicked, this, &SchemeProposer::Run);
+  connect(cancel_, &QPushButton::clicked, this, &SchemeProposer::Cancel);
   connect(candidates_, &QComboBox::activated, this, &SchemeProposer::Pick);
   // Proposals belong to the page they were made from: another address makes them stale.
   connect(controls_.url, &QLineEdit::textChanged, this, &SchemeProposer::Forget);
 }
 
+SchemeProposer::~SchemeProposer() = default;  // the run, if any, is cancelled without waiting
+
+void SchemeProposer::ShowRunning(bool running) {
+  // 取消 takes 自动识别's place while a run works.
+  button_->setVisible(!running);
+  button_->setEnabled(!running);
+  cancel_->setVisible(running);
+  cancel_->setEnabled(running);
+}
+
+void SchemeProposer::Cancel() {
+  job_.reset();
+  ShowRunning(false);
+}
+
 void SchemeProposer::Forget() {
+  Cancel();
   candidates_->clear();
   candidates_->setEnabled(false);
   proposals_ = {};
@@ -77,37 +98,26 @@ void SchemeProposer::Run() {
     ShowMessage(window_->window(), QStringLiteral("此站不允许监控!"), DefaultCaption(), MessageIcon::Critical);
     return;
   }
-  const std::string cookie = ToGbk(controls_.cookie->text());
-  const std::string ua = ToGbk(controls_.ua->text());
-  // A page built by scripts is proposed for as the browser leaves it, in the encoding the scheme reads it in.
-  const bool render = controls_.render->isChecked();
-  const std::string code = controls_.gbk->isChecked() ? "1" : "0";
+  ProposalRequest request{url, ToGbk(controls_.cookie->text()), ToGbk(controls_.ua->text()),
+                          // A page built by scripts is proposed for as the browser leaves it, in the
+                          // encoding the scheme reads it in.
+                          controls_.gbk->isChecked() ? "1" : "0", controls_.render->isChecked(), limits_,
+                          render_};
   // Whatever this run finds, the proposals of an earlier one no longer stand.
   Forget();
-  propose::FetchedProposalPage page;
-  propose::Proposals proposals;
-  std::map<std::string, std::string> feedCodes;
-  bool refused = false;
-  const bool finished = tester_.RunBlocking([&](std::stop_token stop) {
-    // A page is hostile input: nothing it asks of the proposal may end the program from this thread.
-    try {
-      page = render ? propose::RenderProposalPage(url, cookie, ua, code, render_, stop)
-                    : propose::FetchProposalPage(url, cookie, ua, limits_, stop);
-      // Relative links point from where the page was read, after its redirects.
-      if (!stop.stop_requested())
-        proposals = propose::ProposeSchemes(page.text, page.address.empty() ? url : page.address);
-      // The feeds the page announces on its own site, fetched as the pass would fetch them.
-      propose::OfferAnnouncedFeeds(proposals, [&](const std::string& feed) {
-        if (stop.stop_requested()) return std::string();
-        propose::FetchedProposalPage fetched = propose::FetchProposalPage(feed, cookie, ua, limits_, stop);
-        feedCodes[feed] = fetched.code;
-        return std::move(fetched.text);
-      });
-    } catch (...) {
-      refused = true;
-    }
-  });
-  if (!finished) return;
+  const bool render = request.render;
+  job_ = std::make_unique<ProposalJob>(
+      std::move(request), this,
+      [this, url, render](ProposalOutcome outcome) { Finish(std::move(outcome), url, render); });
+  ShowRunning(true);
+}
+
+void SchemeProposer::Finish(ProposalOutcome outcome, const std::string& url, bool render) {
+  job_.reset();
+  ShowRunning(false);
+  propose::FetchedProposalPage& page = outcome.page;
+  propose::Proposals& proposals = outcome.proposals;
+  const bool refused = outcome.refused;
   if (!refused && page.text.empty()) {
     // The page did not come: its reason, and no hits of an earlier page left standing.
     tester_.ClearHits();
@@ -153,7 +163,7 @@ void SchemeProposer::Run() {
   page_ = std::move(page.text);
   code_ = std::move(page.code);
   url_ = url;
-  feedCodes_ = std::move(feedCodes);
+  feedCodes_ = std::move(outcome.feedCodes);
   proposals_ = std::move(proposals);
   candidates_->clear();
   for (std::size_t i = 0; i < proposals_.candidates.size(); ++i) {

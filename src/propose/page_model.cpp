@@ -6,11 +6,11 @@
 #include <array>
 #include <csetjmp>
 #include <cstddef>
-#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "propose/parser_arena.h"
 #include "text/gbk_text.h"
 
 namespace qw::propose {
@@ -96,66 +96,6 @@ bool Skipped(const GumboNode* node) {
       return false;
   }
 }
-
-// The parser's memory, every block of it on a list, under a budget. The parser is C and cannot be told to
-// stop; past the budget the allocation jumps back to where the parse began, and everything the parser held is
-// freed from the list. No C++ frame lies between the two, so nothing is left half destroyed.
-class ParserArena {
- public:
-  explicit ParserArena(std::size_t budget) : budget_(budget) {}
-  ParserArena(const ParserArena&) = delete;
-  ParserArena& operator=(const ParserArena&) = delete;
-  ~ParserArena() {
-    while (head_ != nullptr) {
-      Header* next = head_->next;
-      std::free(head_);
-      head_ = next;
-    }
-  }
-
-  static void* Allocate(void* self, std::size_t size) { return static_cast<ParserArena*>(self)->Take(size); }
-  static void Release(void* self, void* block) { static_cast<ParserArena*>(self)->Give(block); }
-
-  std::jmp_buf overrun;
-
- private:
-  struct alignas(std::max_align_t) Header {
-    Header* prev;
-    Header* next;
-    std::size_t size;
-  };
-
-  void* Take(std::size_t size) {
-    // The work of a parse is bounded with its memory: everything it ever asked for counts, three times over
-    // what it may hold at once.
-    if (size > budget_ - live_ || size > 3 * budget_ - taken_) std::longjmp(overrun, 1);
-    auto* block = static_cast<Header*>(std::malloc(sizeof(Header) + size));
-    if (block == nullptr) std::longjmp(overrun, 1);
-    block->prev = nullptr;
-    block->next = head_;
-    block->size = size;
-    if (head_ != nullptr) head_->prev = block;
-    head_ = block;
-    live_ += size;
-    taken_ += size;
-    return block + 1;
-  }
-
-  void Give(void* memory) {
-    if (memory == nullptr) return;
-    Header* block = static_cast<Header*>(memory) - 1;
-    if (block->prev != nullptr) block->prev->next = block->next;
-    if (block->next != nullptr) block->next->prev = block->prev;
-    if (head_ == block) head_ = block->next;
-    live_ -= block->size;
-    std::free(block);
-  }
-
-  std::size_t budget_;
-  std::size_t live_ = 0;
-  std::size_t taken_ = 0;
-  Header* head_ = nullptr;
-};
 
 // The parse, or nothing when it outgrew its arena. Only trivially destroyed objects live in this frame.
 GumboOutput* ParseInArena(ParserArena& arena, const GumboOptions& options, const std::string& buffer) {
@@ -290,7 +230,7 @@ ParseOutcome ParsePage(std::string_view gbkPage, PageModel& model) {
   GumboOutput* output = ParseInArena(arena, options, buffer);
   if (output == nullptr) return ParseOutcome::kTooLarge;  // the arena frees what the parser held
   Builder(buffer, model).Walk(output->document);
-  gumbo_destroy_output(&options, output);
+  // The tree goes with the arena, all at once: walking it to free each node would cost as much as the walk.
   return ParseOutcome::kParsed;
 }
 

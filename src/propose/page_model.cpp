@@ -24,9 +24,9 @@ constexpr int kDeepestNesting = 4000;
 // unclosed one does not make the tree deeper.
 bool ClosesItself(std::string_view name) {
   static constexpr std::array<std::string_view, 30> kNames = {
-      "area", "base",  "br",    "col",  "embed", "hr",    "img",   "input",    "link",  "meta",
-      "param", "source", "track", "wbr", "p",    "li",    "td",    "th",       "tr",    "dt",
-      "dd",   "option", "optgroup", "a", "html", "head",  "body",  "tbody",    "thead", "!doctype"};
+      "area",  "base",   "br",       "col", "embed", "hr",   "img",  "input", "link",  "meta",
+      "param", "source", "track",    "wbr", "p",     "li",   "td",   "th",    "tr",    "dt",
+      "dd",    "option", "optgroup", "a",   "html",  "head", "body", "tbody", "thead", "!doctype"};
   return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
 }
 
@@ -103,11 +103,51 @@ GumboOutput* ParseInArena(ParserArena& arena, const GumboOptions& options, const
   return gumbo_parse_with_options(&options, buffer.data(), buffer.size());
 }
 
+// Whether a node becomes an element or a text of the model (a text only if it lies in the page's bytes).
+bool Kept(const GumboNode* node) {
+  return node->type == GUMBO_NODE_TEXT || (node->type == GUMBO_NODE_ELEMENT && !Skipped(node));
+}
+
+// The children of an element or of the document.
+const GumboVector& Children(const GumboNode* node) {
+  return node->type == GUMBO_NODE_ELEMENT ? node->v.element.children : node->v.document.children;
+}
+
+// How many of the children become elements or texts of the model.
+std::size_t KeptChildren(const GumboVector& children) {
+  std::size_t kept = 0;
+  for (unsigned i = 0; i < children.length; ++i)
+    kept += Kept(static_cast<const GumboNode*>(children.data[i]));
+  return kept;
+}
+
+// How many elements and texts the model will hold: its vectors are sized once, not doubled while the parser's
+// tree still holds its memory.
+std::pair<std::size_t, std::size_t> CountKept(const GumboNode* root) {
+  std::size_t elements = 0;
+  std::size_t texts = 0;
+  std::vector<const GumboNode*> stack{root};
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    if (node->type == GUMBO_NODE_TEXT) ++texts;
+    if (node != root && (node->type != GUMBO_NODE_ELEMENT || !Kept(node))) continue;
+    elements += node != root;
+    const GumboVector& children = Children(node);
+    for (unsigned i = 0; i < children.length; ++i)
+      stack.push_back(static_cast<const GumboNode*>(children.data[i]));
+  }
+  return {elements, texts};
+}
+
 class Builder {
  public:
   Builder(const std::string& buffer, PageModel& model) : buffer_(buffer), model_(model) {}
 
   void Walk(const GumboNode* root) {
+    const auto [elements, texts] = CountKept(root);
+    model_.elements.reserve(elements);
+    model_.texts.reserve(texts);
     std::vector<std::pair<const GumboNode*, std::int32_t>> stack{{root, -1}};
     while (!stack.empty()) {
       const auto [node, parent] = stack.back();
@@ -119,15 +159,13 @@ class Builder {
       }
       if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) continue;
       std::int32_t self = parent;
-      const GumboVector* children = nullptr;
+      const GumboVector& children = Children(node);
       if (node->type == GUMBO_NODE_ELEMENT) {
         self = AddElement(node->v.element, parent);
-        children = &node->v.element.children;
-      } else {
-        children = &node->v.document.children;
+        model_.elements[static_cast<std::size_t>(self)].children.reserve(KeptChildren(children));
       }
-      for (unsigned i = children->length; i > 0; --i) {
-        stack.emplace_back(static_cast<const GumboNode*>(children->data[i - 1]), self);
+      for (unsigned i = children.length; i > 0; --i) {
+        stack.emplace_back(static_cast<const GumboNode*>(children.data[i - 1]), self);
       }
     }
   }
@@ -175,6 +213,7 @@ class Builder {
       e.endTagStart = e.endTagEnd =
           std::clamp<std::uint32_t>(source.end_pos.offset, e.startTagEnd, buffer_.size());
     }
+    e.attributes.reserve(source.attributes.length);
     for (unsigned i = 0; i < source.attributes.length; ++i) {
       const auto* a = static_cast<const GumboAttribute*>(source.attributes.data[i]);
       if (!Inside(a->original_name)) continue;

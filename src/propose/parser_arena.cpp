@@ -5,9 +5,10 @@
 namespace qw::propose {
 namespace {
 
-// Every block is preceded by the size the parser asked for, kept in the last word before it; the header is a
-// whole grain so that blocks keep the alignment the C library gives.
-constexpr std::size_t kHeader = 16;
+// Every block is preceded by the size the parser asked for, in the word before it. Blocks are aligned to a
+// word: the parser's structures hold pointers and integers, never anything wider, and at millions of live
+// blocks each byte of header or rounding is megabytes.
+constexpr std::size_t kHeader = sizeof(std::size_t);
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 std::size_t& SizeOf(void* block) { return static_cast<std::size_t*>(block)[-1]; }
@@ -19,7 +20,7 @@ std::size_t Grains(std::size_t size, std::size_t grain) { return size == 0 ? 1 :
 
 // A large block's links, before its header: these blocks are freed one by one.
 struct ParserArena::Large {
-  Large* prev;  // two words: the header after them stays on a whole grain
+  Large* prev;
   Large* next;
 };
 
@@ -59,7 +60,7 @@ void* ParserArena::TakeSmall(std::size_t size) {
     if (chunk == nullptr) std::longjmp(overrun, 1);
     *reinterpret_cast<void**>(chunk) = chunks_;
     chunks_ = chunk;
-    cursor_ = chunk + kHeader;  // the first grain holds the link
+    cursor_ = chunk + kHeader;  // the first word holds the link
     chunkEnd_ = chunk + kChunkBytes;
   }
   void* block = cursor_ + kHeader;

@@ -28,7 +28,7 @@ class ParserArena {
 
  private:
   // Blocks up to this size come from the chunks, each size rounded up to a whole number of kGrain bytes.
-  static constexpr std::size_t kGrain = 16;
+  static constexpr std::size_t kGrain = sizeof(void*);
   static constexpr std::size_t kLargestSmall = 1024;
   static constexpr std::size_t kClasses = kLargestSmall / kGrain + 1;
 

@@ -339,6 +339,12 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
   if (pinned > 0) tryBytesBefore(low);
   if (pinned == 0) befores.emplace_back();  // the page's first byte
 
+  // The page's own end tags, found once: every start marker tries them.
+  std::vector<std::string_view> pageEnds;
+  for (const Element& el : model.elements) {
+    if ((el.tag == "body" || el.tag == "html") && el.HasEndTag())
+      pageEnds.push_back(model.Bytes(el.endTagStart, el.endTagEnd));
+  }
   std::vector<MarkerChoice> choices;
   for (const std::string& before : befores) {
     std::uint32_t begin = 0;
@@ -365,10 +371,7 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       ++following;
       for (std::string_view piece : MarkerPieces(model, el)) tryAfter(piece);
     }
-    for (const Element& el : model.elements) {
-      if ((el.tag == "body" || el.tag == "html") && el.HasEndTag())
-        tryAfter(model.Bytes(el.endTagStart, el.endTagEnd));
-    }
+    for (std::string_view end : pageEnds) tryAfter(end);
     // Where the list's own markup goes on past its last row (a "latest" block repeating the newest articles),
     // the first tag after that row, so that the region holds each article once.
     const std::uint32_t lastRowEnd = model.elements[static_cast<std::size_t>(last.row)].End();

@@ -78,6 +78,15 @@ std::string StandIn(std::string_view gbk) {
   return out;
 }
 
+// The stand-in's byte at index i of the page, as StandIn makes it: the second byte of a pair stands in as
+// 0x80 whatever it is in the page.
+char StandInByte(std::string_view gbk, std::size_t i) {
+  const auto byte = static_cast<unsigned char>(gbk[i]);
+  if (!IsCharStart(gbk, 0, i)) return static_cast<char>(0x80);
+  if (byte < 0x80) return gbk[i];
+  return IsGbkLead(byte) && i + 1 < gbk.size() ? static_cast<char>(0xC4) : '?';
+}
+
 // Children the proposal never looks into: program text, styles and what browsers show only without scripts.
 bool Skipped(const GumboNode* node) {
   if (node->type == GUMBO_NODE_TEMPLATE) return true;
@@ -140,9 +149,16 @@ std::pair<std::size_t, std::size_t> CountKept(const GumboNode* root) {
   return {elements, texts};
 }
 
+// The places of the parsed text in memory, kept as numbers: the tree's pointers into the stand-in are only
+// places once the parse is done, and the stand-in is gone before the model is built.
+struct Place {
+  std::uintptr_t at = 0;
+  std::size_t size = 0;
+};
+
 class Builder {
  public:
-  Builder(const std::string& buffer, PageModel& model) : buffer_(buffer), model_(model) {}
+  Builder(Place parsed, PageModel& model) : parsed_(parsed), model_(model) {}
 
   void Walk(const GumboNode* root) {
     const auto [elements, texts] = CountKept(root);
@@ -172,10 +188,20 @@ class Builder {
 
  private:
   bool Inside(const GumboStringPiece& piece) const {
-    return piece.data != nullptr && piece.data >= buffer_.data() &&
-           piece.data + piece.length <= buffer_.data() + buffer_.size();
+    const auto at = reinterpret_cast<std::uintptr_t>(piece.data);
+    return piece.data != nullptr && at >= parsed_.at && at - parsed_.at <= parsed_.size &&
+           piece.length <= parsed_.size - (at - parsed_.at);
   }
-  std::uint32_t Offset(const char* at) const { return static_cast<std::uint32_t>(at - buffer_.data()); }
+  std::uint32_t Offset(const char* at) const {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at) - parsed_.at);
+  }
+  // The stand-in's bytes the parser read at this place, remade from the page.
+  std::string StandInBytes(const GumboStringPiece& piece) const {
+    std::string bytes(piece.length, '\0');
+    for (std::size_t i = 0; i < piece.length; ++i)
+      bytes[i] = StandInByte(model_.page, Offset(piece.data) + i);
+    return bytes;
+  }
 
   void AddText(const GumboText& text, std::int32_t parent) {
     if (!Inside(text.original_text) || text.original_text.length == 0) return;
@@ -196,7 +222,8 @@ class Builder {
     if (source.tag != GUMBO_TAG_UNKNOWN) {
       e.tag = gumbo_normalized_tagname(source.tag);
     } else if (Inside(source.original_tag)) {
-      GumboStringPiece name = source.original_tag;
+      const std::string original = StandInBytes(source.original_tag);
+      GumboStringPiece name{original.data(), original.size()};
       gumbo_tag_from_original_text(&name);
       for (std::size_t i = 0; i < name.length; ++i) e.tag += AsciiLower(name.data[i]);
     }
@@ -204,14 +231,14 @@ class Builder {
       e.start = Offset(source.original_tag.data);
       e.startTagEnd = e.start + static_cast<std::uint32_t>(source.original_tag.length);
     } else {
-      e.start = e.startTagEnd = std::min<std::uint32_t>(source.start_pos.offset, buffer_.size());
+      e.start = e.startTagEnd = std::min<std::uint32_t>(source.start_pos.offset, parsed_.size);
     }
     if (Inside(source.original_end_tag) && source.original_end_tag.length > 0) {
       e.endTagStart = Offset(source.original_end_tag.data);
       e.endTagEnd = e.endTagStart + static_cast<std::uint32_t>(source.original_end_tag.length);
     } else {
       e.endTagStart = e.endTagEnd =
-          std::clamp<std::uint32_t>(source.end_pos.offset, e.startTagEnd, buffer_.size());
+          std::clamp<std::uint32_t>(source.end_pos.offset, e.startTagEnd, parsed_.size);
     }
     e.attributes.reserve(source.attributes.length);
     for (unsigned i = 0; i < source.attributes.length; ++i) {
@@ -222,16 +249,17 @@ class Builder {
       attribute.nameStart = Offset(a->original_name.data);
       if (Inside(a->original_value) && a->original_value.length > 0) {
         attribute.hasValue = true;
-        const char* v = a->original_value.data;
+        std::uint32_t v = Offset(a->original_value.data);
         std::size_t n = a->original_value.length;
-        if ((v[0] == '"' || v[0] == '\'') && n >= 2 && v[n - 1] == v[0]) {
-          attribute.quote = v[0];
+        const char open = StandInByte(model_.page, v);
+        if ((open == '"' || open == '\'') && n >= 2 && StandInByte(model_.page, v + n - 1) == open) {
+          attribute.quote = open;
           ++v;
           n -= 2;
-        } else if (v[0] == '"' || v[0] == '\'') {
+        } else if (open == '"' || open == '\'') {
           continue;  // a value whose closing quote the page never wrote
         }
-        attribute.valueStart = Offset(v);
+        attribute.valueStart = v;
         attribute.valueEnd = attribute.valueStart + static_cast<std::uint32_t>(n);
       }
       e.attributes.push_back(std::move(attribute));
@@ -242,7 +270,7 @@ class Builder {
     return self;
   }
 
-  const std::string& buffer_;
+  Place parsed_;
   PageModel& model_;
 };
 
@@ -259,7 +287,7 @@ ParseOutcome ParsePage(std::string_view gbkPage, PageModel& model) {
   model = PageModel{};
   model.page = gbkPage;
   if (NestsTooDeep(gbkPage)) return ParseOutcome::kTooDeep;
-  const std::string buffer = StandIn(gbkPage);
+  std::string buffer = StandIn(gbkPage);
   ParserArena arena(ParserMemoryBudget(gbkPage.size()));
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;  // the page's faults are of no interest, and a broken page has many
@@ -268,7 +296,9 @@ ParseOutcome ParsePage(std::string_view gbkPage, PageModel& model) {
   options.userdata = &arena;
   GumboOutput* output = ParseInArena(arena, options, buffer);
   if (output == nullptr) return ParseOutcome::kTooLarge;  // the arena frees what the parser held
-  Builder(buffer, model).Walk(output->document);
+  const Place parsed{reinterpret_cast<std::uintptr_t>(buffer.data()), buffer.size()};
+  std::string().swap(buffer);  // its memory is the model's now
+  Builder(parsed, model).Walk(output->document);
   // The tree goes with the arena, all at once: walking it to free each node would cost as much as the walk.
   return ParseOutcome::kParsed;
 }

@@ -290,7 +290,7 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
     for (std::int32_t e = link.titleText >= 0 ? model.texts[static_cast<std::size_t>(link.titleText)].parent
                                               : link.element;
          e >= 0 && !under; e = model.elements[static_cast<std::size_t>(e)].parent) {
-      const std::string& tag = model.elements[static_cast<std::size_t>(e)].tag;
+      const std::string_view tag = model.elements[static_cast<std::size_t>(e)].tag;
       under = tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
       if (e == link.row) break;
     }
@@ -421,7 +421,7 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
       c.links.push_back(i);
       c.rows.push_back(row);
       // One level up, this container is the row.
-      path = model.elements[static_cast<std::size_t>(container)].tag + ">" + path;
+      path = std::string(model.elements[static_cast<std::size_t>(container)].tag) + ">" + path;
       row = container;
     }
   }

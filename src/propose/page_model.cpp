@@ -192,6 +192,11 @@ class Builder {
     return piece.data != nullptr && at >= parsed_.at && at - parsed_.at <= parsed_.size &&
            piece.length <= parsed_.size - (at - parsed_.at);
   }
+  // The name as one of the model's names.
+  std::string_view Named(std::string_view name) {
+    const auto known = model_.names.find(name);
+    return known != model_.names.end() ? *known : *model_.names.emplace(name).first;
+  }
   std::uint32_t Offset(const char* at) const {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at) - parsed_.at);
   }
@@ -225,7 +230,9 @@ class Builder {
       const std::string original = StandInBytes(source.original_tag);
       GumboStringPiece name{original.data(), original.size()};
       gumbo_tag_from_original_text(&name);
-      for (std::size_t i = 0; i < name.length; ++i) e.tag += AsciiLower(name.data[i]);
+      std::string lowered;
+      for (std::size_t i = 0; i < name.length; ++i) lowered += AsciiLower(name.data[i]);
+      e.tag = Named(lowered);
     }
     if (Inside(source.original_tag) && source.original_tag.length > 0) {
       e.start = Offset(source.original_tag.data);
@@ -245,7 +252,7 @@ class Builder {
       const auto* a = static_cast<const GumboAttribute*>(source.attributes.data[i]);
       if (!Inside(a->original_name)) continue;
       Attribute attribute;
-      attribute.name = a->name;
+      attribute.name = Named(a->name);
       attribute.nameStart = Offset(a->original_name.data);
       if (Inside(a->original_value) && a->original_value.length > 0) {
         attribute.hasValue = true;

@@ -4,6 +4,8 @@
 // cut from those bytes.
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +13,7 @@
 namespace qw::propose {
 
 struct Attribute {
-  std::string name;  // lower case
+  std::string_view name;  // lower case, one of the model's names
   std::uint32_t nameStart = 0;
   // The value's bytes, without the quotes around it.
   std::uint32_t valueStart = 0;
@@ -27,7 +29,7 @@ struct NodeRef {
 };
 
 struct Element {
-  std::string tag;  // lower case
+  std::string_view tag;  // lower case: the parser's constant text or one of the model's names
   std::int32_t parent = -1;
   // The start tag's bytes; empty where the parser supplied the element itself.
   std::uint32_t start = 0;
@@ -52,10 +54,20 @@ struct TextRun {
   std::uint32_t end = 0;
 };
 
+// Moved, never copied: its elements and attributes point into its own names.
 struct PageModel {
+  PageModel() = default;
+  PageModel(PageModel&&) = default;
+  PageModel& operator=(PageModel&&) = default;
+  PageModel(const PageModel&) = delete;
+  PageModel& operator=(const PageModel&) = delete;
+
   std::vector<Element> elements;  // in page order of their start tags
   std::vector<TextRun> texts;
   std::string_view page;
+  // Attribute names, and the names of elements the parser does not know, each kept once; the names of the
+  // elements it knows are its own constant texts.
+  std::set<std::string, std::less<>> names;
 
   std::string_view Bytes(std::uint32_t from, std::uint32_t to) const { return page.substr(from, to - from); }
   std::string_view Value(const Attribute& a) const { return Bytes(a.valueStart, a.valueEnd); }

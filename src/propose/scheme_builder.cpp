@@ -552,7 +552,7 @@ std::vector<std::string> SharedAttributes(const PageModel& model, const std::vec
       const Attribute* other = model.elements[static_cast<std::size_t>(l.element)].Find(a.name);
       return other != nullptr && model.Value(*other) == value && other->quote == a.quote;
     });
-    if (same) shared.push_back(a.name);
+    if (same) shared.emplace_back(a.name);
   }
   // The class first: it is what a page uses to set its list apart.
   std::stable_partition(shared.begin(), shared.end(), [](const std::string& n) { return n == "class"; });

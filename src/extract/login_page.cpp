@@ -1,7 +1,7 @@
 #include "extract/login_page.h"
 
 #include <array>
-#include <string>
+#include <string_view>
 
 #include "text/gbk_text.h"
 
@@ -14,9 +14,10 @@ constexpr std::array<std::string_view, 5> kLoginAddressParts{"action=login", "/l
 constexpr std::array<std::string_view, 3> kPasswordFields{"type=\"password\"", "type='password'",
                                                           "type=password"};
 
-bool HoldsAny(const std::string& text, const auto& parts) {
+// Whether the text holds any of the parts, letters compared without regard to case.
+bool HoldsAny(std::string_view text, const auto& parts) {
   for (const std::string_view part : parts) {
-    if (text.find(part) != std::string::npos) return true;
+    if (Find(text, part, 1, true) != kNotFound) return true;
   }
   return false;
 }
@@ -26,9 +27,9 @@ bool HoldsAny(const std::string& text, const auto& parts) {
 bool LooksLikeLoginPage(long status, std::string_view requestUrl, std::string_view finalUrl,
                         std::string_view page) {
   if (status == 401 || status == 403) return true;
-  const std::string landed = Lower(finalUrl);
-  if (!landed.empty() && landed != Lower(requestUrl) && HoldsAny(landed, kLoginAddressParts)) return true;
-  return HoldsAny(Lower(page), kPasswordFields);
+  if (!finalUrl.empty() && Lower(finalUrl) != Lower(requestUrl) && HoldsAny(finalUrl, kLoginAddressParts))
+    return true;
+  return HoldsAny(page, kPasswordFields);
 }
 
 }  // namespace qw

@@ -58,10 +58,6 @@ struct ExposeMember {
 template struct ExposeMember<StateCountMember, &Matcher::state_count>;
 template struct ExposeMember<StateLimitMember, &Matcher::max_state_count>;
 
-std::optional<boost::regex> Compile(std::string_view pattern, std::string* error = nullptr) {
-  return CompileGbkRegex(pattern, error);
-}
-
 Hit MakeHit(const Results& m, Iter begin) {
   Hit hit;
   hit.at = static_cast<std::size_t>(m[0].first - begin);
@@ -88,7 +84,7 @@ std::vector<Hit> MatchUpTo(std::string_view pattern, std::string_view region, st
     return hits;
   }
   if (region.empty()) return hits;
-  const std::optional<boost::regex> re = Compile(pattern);
+  const std::optional<boost::regex> re = CompileGbkRegex(pattern);
   if (!re) return hits;
 
   // Searches run over pointers into the caller's text, so NUL bytes are ordinary characters and nothing is
@@ -163,13 +159,13 @@ bool MatchesAny(std::string_view pattern, std::string_view region) {
 }
 
 int GroupCount(std::string_view pattern) {
-  const std::optional<boost::regex> re = Compile(pattern);
+  const std::optional<boost::regex> re = CompileGbkRegex(pattern);
   return re ? static_cast<int>(re->mark_count()) : 0;
 }
 
 std::optional<std::string> PatternError(std::string_view pattern) {
   std::string error;
-  if (Compile(pattern, &error)) return std::nullopt;
+  if (CompileGbkRegex(pattern, &error)) return std::nullopt;
   return error.empty() ? std::string("invalid expression") : error;
 }
 

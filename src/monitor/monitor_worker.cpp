@@ -54,6 +54,11 @@ std::string Now(const MonitorContext& context) {
   return context.timestamp ? context.timestamp() : TimestampText();
 }
 
+// "方案N（名称）可能需要重新登录", GBK: what the status line and the push say of a login that expired.
+std::string LoginExpiredLine(int id, const std::string& name) {
+  return QW_GBK("方案") + std::to_string(id) + QW_GBK("（") + name + QW_GBK("）") + LoginExpiredOutcome();
+}
+
 // What a judged pass tells beyond its own lines and the articles it handed to the alert as it stored them:
 // its check to the health, and a line when the scheme has just turned failing or recovered, or its login has
 // just expired. True in that last case.
@@ -63,12 +68,12 @@ bool Tell(int id, const SchemeOutcome& outcome, MonitorContext& context) {
   const bool loginWasExpired = LoginExpired(context.health->Of(id));
   const HealthTurn turn = context.health->Record(id, result, Now(context));
   const std::string idText = std::to_string(id);
-  const bool loginTurned = !loginWasExpired && LoginExpired(context.health->Of(id));
+  // The health now holds what was just recorded.
+  const bool loginTurned = !loginWasExpired && result.outcome.starts_with(LoginExpiredOutcome());
   if (loginTurned) {
     // Said once, as it turns: the user has something to do that no later round will do for them.
-    context.log.AppendStatusLine(QW_GBK("\r\n方案") + idText + QW_GBK("（") +
-                                 context.cache.Get(id, kRuleName) +
-                                 QW_GBK("）可能需要重新登录：请在方案设置中点“登录获取”"));
+    context.log.AppendStatusLine("\r\n" + LoginExpiredLine(id, context.cache.Get(id, kRuleName)) +
+                                 QW_GBK("：请在方案设置中点“登录获取”"));
   }
   if (turn == HealthTurn::kFailing) {
     context.log.AppendStatusLine(QW_GBK("\r\n方案") + idText + QW_GBK("已连续") +
@@ -226,8 +231,7 @@ void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, MonitorCont
 // log in again before it finds anything.
 void KeepLoginExpired(int id, const SchemeRow& row, PushState& push) {
   if (!push.round) return;
-  push.round->alerted.notices.push_back(QW_GBK("方案") + std::to_string(id) + QW_GBK("（") + row[kRuleName] +
-                                        QW_GBK("）") + LoginExpiredOutcome() +
+  push.round->alerted.notices.push_back(LoginExpiredLine(id, row[kRuleName]) +
                                         QW_GBK("，请在方案设置中点“登录获取”"));
 }
 

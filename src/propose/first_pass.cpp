@@ -9,7 +9,8 @@
 
 namespace qw::propose {
 
-FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, MatchBudget* budget) {
+FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, MatchBudget* budget,
+                          std::optional<std::size_t> wantedHits) {
   FirstPassRun run;
   // A new scheme has no last-article marker, so the markers stand as they are.
   const std::string_view region = RegionView(page, scheme.before, scheme.after);
@@ -21,6 +22,7 @@ FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, M
     run.hits.clear();
     return run;
   }
+  if (wantedHits && run.hits.size() != *wantedHits) return run;
   const std::vector<std::string> placeholders = TemplatePlaceholders(scheme.buquan);
   const int titleGroup = ToInteger(scheme.tindex);
   const int idGroup = ToInteger(scheme.uindex);

@@ -2,6 +2,7 @@
 // A proposed scheme: every field the scheme editor's data and capture boxes need, and the articles that a
 // first monitoring pass of it would store from the page it was proposed from.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,13 +59,15 @@ std::vector<ProposedArticle> FirstPassArticles(const ProposedScheme& scheme, std
                                                MatchBudget* budget = nullptr);
 
 // The same first pass with what a later one is judged against: its region's start in the page and every hit
-// of the region (with hits.size() > articles.size() where the region shows an article more than once).
+// of the region (with hits.size() > articles.size() where the region shows an article more than once). With
+// wantedHits, a region with any other number of hits is left at its hits: its articles are not made.
 struct FirstPassRun {
   std::size_t regionStart = 0;
   std::size_t regionSize = 0;
   std::vector<Hit> hits;
   std::vector<ProposedArticle> articles;
 };
-FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, MatchBudget* budget);
+FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, MatchBudget* budget,
+                          std::optional<std::size_t> wantedHits = std::nullopt);
 
 }  // namespace qw::propose

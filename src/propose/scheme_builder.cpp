@@ -649,8 +649,9 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   const std::uint32_t listStart = model.elements[static_cast<std::size_t>(links.front().element)].start;
   const std::string_view listBytes =
       model.Bytes(listStart, model.elements[static_cast<std::size_t>(links.back().element)].End());
-  // One search per expression over every region the markers cut tells which of them hold the list's hits
-  // alone; only those are cut and searched as the pass does.
+  // The first marker pair's region is searched as the pass searches it, and mostly is the one kept. Where it
+  // fails, one search per expression over every region the markers cut tells which of the others hold the
+  // list's hits alone; only those are cut and searched as the pass does.
   const Span list{listStart, listStart + listBytes.size()};
   Span searched = list;
   std::vector<Span> regions;
@@ -683,17 +684,18 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       if (set >= attributeSets.size() && lead.empty()) break;
       const std::optional<Expression> x = Compose(model, links, parts, idPart, from, fixed, lead, address);
       if (!x || !SurvivesEditor(x->regular) || !SurvivesEditor(x->buquan)) continue;
-      // Every region the markers may give holds the list itself: an expression with more hits there than the
-      // list has articles fits none of them.
-      const std::vector<Hit> found = MatchAll(x->regular, searchedBytes, budget);
-      if (budget.spent) return std::nullopt;
-      if (HitsWithin(found, searched.from, list) > expected.size()) continue;
+      std::optional<std::vector<Hit>> found;  // over every region, once a region after the first is wanted
+      bool firstTried = false;
       std::optional<AddedRow> next;
       for (std::size_t m = 0; m < markers.size(); ++m) {
         const MarkerChoice& marker = markers[m];
         if (!SurvivesEditor(marker.before) || !SurvivesEditor(marker.after)) continue;
         // A region showing an article twice, or missing one, fails the first pass or the later ones.
-        if (HitsWithin(found, searched.from, regions[m]) != expected.size()) continue;
+        if (firstTried) {
+          if (!found) found = MatchAll(x->regular, searchedBytes, budget);
+          if (budget.spent) return std::nullopt;
+          if (HitsWithin(*found, searched.from, regions[m]) != expected.size()) continue;
+        }
         ProposedScheme scheme;
         scheme.before = marker.before;
         scheme.after = marker.after;
@@ -702,10 +704,14 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         scheme.tindex = std::to_string(x->titleGroup);
         scheme.type = mode;
         scheme.uindex = mode == kRisingId ? std::to_string(x->idGroup) : std::string();
-        FirstPassRun first = RunFirstPass(scheme, model.page, &budget);
+        FirstPassRun first = RunFirstPass(scheme, model.page, &budget, expected.size());
         if (budget.spent) return std::nullopt;
+        // Every region the markers may give holds the list itself: an expression with more hits there than
+        // the list has articles fits none of them.
+        if (!firstTried && HitsWithin(first.hits, first.regionStart, list) > expected.size()) break;
+        firstTried = true;
         scheme.articles = std::move(first.articles);
-        if (scheme.articles.size() != expected.size()) continue;
+        if (first.hits.size() != expected.size() || scheme.articles.size() != expected.size()) continue;
         bool same = true;
         for (std::size_t i = 0; i < expected.size() && same; ++i) {
           same = scheme.articles[i].title == expected[i].title && scheme.articles[i].url == expected[i].url;

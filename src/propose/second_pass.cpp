@@ -75,8 +75,10 @@ bool SameHit(const Hit& a, std::size_t aShift, const Hit& b, std::size_t bShift)
 
 // The hits of the grown page's region from two of the first pass's hits before the row to two after it,
 // where that search falls back in step with the first pass's on both sides of the row: beyond them the
-// grown page reads as the page did, so the pass finds the first pass's hits there. Nothing where the row
-// stands outside the region or in a hit, or the searches do not meet again.
+// grown page reads as the page did, so the pass finds the first pass's hits there. The search runs on up to
+// the next hit, which no hit of the first pass's started before: an expression that looks ahead past its
+// hit's end sees there what the pass sees. Nothing where the row stands outside the region or in a hit, or
+// the searches do not meet again.
 std::optional<std::vector<Hit>> HitsNearRow(std::string_view pattern, std::string_view grown,
                                             const FirstPassRun& first, const AddedRow& row,
                                             MatchBudget& budget) {
@@ -91,8 +93,7 @@ std::optional<std::vector<Hit>> HitsNearRow(std::string_view pattern, std::strin
   const std::size_t hi = std::min(j + 2, old.size());
   // Where the window reaches the region's end, it is searched exactly as the pass searches it.
   const std::size_t from = lo == 0 ? first.regionStart : first.regionStart + old[lo].at;
-  const std::size_t to =
-      hi == old.size() ? regionEnd : first.regionStart + old[hi - 1].at + old[hi - 1].groups.front().size();
+  const std::size_t to = hi == old.size() ? regionEnd : first.regionStart + old[hi].at;
   const std::size_t grownTo = to + row.markup.size();
   if (grownTo > grown.size()) return std::nullopt;
   std::vector<Hit> near = MatchAll(pattern, grown.substr(from, grownTo - from), budget);

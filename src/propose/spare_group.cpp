@@ -149,7 +149,7 @@ ProposedScheme WithSpareGroup(const PageModel& model, const std::vector<Link>& l
     const int group = GroupCount(read.regular);
     if (group != GroupCount(scheme.regular) + 1) continue;
     read.oindex = std::to_string(group);
-    const FirstPassRun first = RunFirstPass(read, model.page, &budget);
+    const FirstPassRun first = RunFirstPass(read, model.page, &budget, spare.expected.size());
     if (budget.spent) break;
     if (first.articles != scheme.articles || first.hits.size() != spare.expected.size()) continue;
     bool same = true;

@@ -192,8 +192,44 @@ std::vector<std::string> TemplatePlaceholders(std::string_view urlTemplate) {
   return placeholders;
 }
 
+namespace {
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// ComposeArticleUrl where every placeholder is a group number, as in every template the system writes: keys
+// of digits in brackets cannot overlap, so one walk over the template's characters puts each in place.
+std::string ComposeNumbered(std::string_view urlTemplate, const std::vector<std::string>& placeholders,
+                            const Hit& hit) {
+  std::string url;
+  url.reserve(urlTemplate.size() + 32);
+  std::size_t i = 0;
+  while (i < urlTemplate.size()) {
+    if (urlTemplate[i] == '[') {
+      std::size_t close = i + 1;
+      while (close < urlTemplate.size() && urlTemplate[close] >= '0' && urlTemplate[close] <= '9') ++close;
+      const std::string_view key = urlTemplate.substr(i + 1, close - i - 1);
+      if (close < urlTemplate.size() && urlTemplate[close] == ']' && !key.empty() &&
+          std::find(placeholders.begin(), placeholders.end(), key) != placeholders.end()) {
+        url += GroupRef(hit, ToInteger(key));
+        i = close + 1;
+        continue;
+      }
+    }
+    const std::size_t length = GbkCharLength(urlTemplate, i);
+    url.append(urlTemplate.substr(i, length));
+    i += length;
+  }
+  return url;
+}
+
+}  // namespace
+
 std::string ComposeArticleUrl(std::string_view urlTemplate, const std::vector<std::string>& placeholders,
                               const Hit& hit) {
+  if (std::all_of(placeholders.begin(), placeholders.end(), [](const std::string& p) { return AllDigits(p); }))
+    return ComposeNumbered(urlTemplate, placeholders, hit);
   // Keys are replaced one placeholder after another, left to right, but only in the template's own text: a
   // group text put in is never searched again, not even for a later key. Otherwise a page could write "[2]"
   // into group 1 and have group 2 copied once per occurrence, growing the address without bound.

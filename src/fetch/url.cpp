@@ -1,5 +1,8 @@
 #include "fetch/url.h"
 
+#include <optional>
+#include <utility>
+
 #include "text/gbk_text.h"
 
 namespace qw {
@@ -8,7 +11,30 @@ namespace {
 // The text between the scheme prefix and the next "/", lowered. Without "https://" in front, the host starts
 // after the first "http://" anywhere in the URL, so a scheme-less URL that carries "http://" in its query is
 // split at that inner prefix; a URL without any prefix is taken as http.
+// The common case quickly: "http://" or "https://" in front, in any case, and only ASCII up to the next "/"
+// (or the end). Nothing where the address is any other.
+std::optional<std::string> PlainHostAndPort(std::string_view url) {
+  const auto startsWith = [&](std::string_view prefix) {
+    if (url.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      const char c = url[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+    }
+    return true;
+  };
+  const std::size_t start = startsWith("https://") ? 8 : startsWith("http://") ? 7 : 0;
+  if (start == 0) return std::nullopt;
+  std::string host;
+  for (std::size_t i = start; i < url.size() && url[i] != '/'; ++i) {
+    const char c = url[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    host += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return host;
+}
+
 std::string HostAndPort(std::string_view url) {
+  if (std::optional<std::string> plain = PlainHostAndPort(url)) return std::move(*plain);
   std::string t = Lower(url);
   if (t.empty() || t.back() != '/') t += '/';
   if (Left(t, 8) == "https://") return CutRegion(t, "https://", "/");

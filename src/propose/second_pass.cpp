@@ -39,13 +39,19 @@ struct LaterPass {
 };
 
 // The judging of one pass over the hits of its region, with the marker and highest id moved on in rules.
-// region: the rules as the pass applied them to the page (the marker in place).
-LaterPass Judge(PassRules& rules, const PassRules& region, const std::vector<Hit>& hits) {
+// region: the rules as the pass applied them to the page (the marker in place). With countOnly, the articles
+// stored are counted, left empty.
+LaterPass Judge(PassRules& rules, const PassRules& region, const std::vector<Hit>& hits,
+                bool countOnly = false) {
   LaterPass pass;
   if (hits.empty()) return pass;
   std::int32_t highestId = region.lastId;
   const std::vector<std::string> placeholders = TemplatePlaceholders(region.urlTemplate);
   for (const std::size_t i : HitsToStore(region, hits, highestId)) {
+    if (countOnly) {
+      pass.stored.emplace_back();
+      continue;
+    }
     pass.stored.push_back({GroupText(hits[i], region.titleGroup),
                            ComposeArticleUrl(region.urlTemplate, placeholders, hits[i]),
                            region.mode == kRisingId ? GroupText(hits[i], region.idGroup) : std::string()});
@@ -157,7 +163,7 @@ LaterProof ProveLaterPasses(const ProposedScheme& scheme, std::string_view page,
   // The first pass, judged over the hits it found: its region holds each article once, or a later pass,
   // which looks nothing up, would store an article as often as the region shows it.
   const PassRules firstRegion = rules;
-  if (Judge(rules, firstRegion, first.hits).stored.size() != scheme.articles.size()) {
+  if (Judge(rules, firstRegion, first.hits, true).stored.size() != scheme.articles.size()) {
     return LaterProof::kRegionFault;
   }
   // Copies of the page are charged as the searches are: one state a byte.

@@ -1,8 +1,10 @@
 #include "text/byte_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -14,18 +16,30 @@
 namespace qw {
 namespace {
 
+// Texts with fewer candidate starts than this go to memmem directly: the widest filter tests 128 at a time.
+constexpr std::size_t kShortestFiltered = 128;
+
 // How common a byte is in the pages the system reads (HTML with ASCII markup, GBK Chinese text): the search
 // filters on the needle's least common bytes, so few positions need a full comparison.
-int Commonness(unsigned char c) {
+constexpr int CommonnessOf(unsigned char c) {
   if (c == ' ' || c == '<' || c == '>' || c == '"' || c == '=' || c == '/' || c == '\r' || c == '\n')
     return 4;
-  if (std::strchr("etaoinsrdlchpum", c) != nullptr && c != 0) return 3;
+  if (c != 0 && std::string_view("etaoinsrdlchpum").find(static_cast<char>(c)) != std::string_view::npos)
+    return 3;
   if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' || c == '\t')
     return 2;
   if (c >= 0x80) return 2;  // each GBK byte value is moderately common in Chinese text
   if (c >= 'A' && c <= 'Z') return 1;
   return 0;  // rare punctuation and control bytes
 }
+
+constexpr auto kCommonness = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = CommonnessOf(static_cast<unsigned char>(c));
+  return table;
+}();
+
+inline int Commonness(unsigned char c) { return kCommonness[c]; }
 
 // Picks the two needle offsets to filter on: the least common byte, then the least common other byte value
 // (or at least another offset). The needle has two bytes or more.
@@ -186,6 +200,8 @@ std::size_t SearchBytes(std::string_view haystack, std::string_view needle, Sear
     const void* hit = std::memchr(haystack.data(), static_cast<unsigned char>(needle[0]), haystack.size());
     return hit == nullptr ? std::string_view::npos : static_cast<const char*>(hit) - haystack.data();
   }
+  // A text shorter than one filtered block is left to memmem: the filter would not start.
+  if (haystack.size() - needle.size() < kShortestFiltered) return MemmemFrom(haystack, needle, 0);
   // Never use instructions the processor lacks, whatever the caller asked for.
   level = std::min(level, BestSearchLevel());
 #ifdef QW_X86_SEARCH

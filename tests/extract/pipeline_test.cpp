@@ -338,6 +338,8 @@ TEST(ComposeArticleUrlTest, ReplacesEachKeyByItsGroup) {
       {"http://x/[-1]", "http://x/"},
       {"http://x/[" + QW_GBK("２") + "]", "http://x/3"},  // full-width digits read as half-width
       {"[1", "[1"},
+      // The second byte of 乕 reads as "[": no key starts inside a character.
+      {"http://x/" + QW_GBK("乕") + "1]/[1]", "http://x/" + QW_GBK("乕") + "1]/15"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ComposeArticleUrl(c.urlTemplate, TemplatePlaceholders(c.urlTemplate), hit), c.expected)

@@ -39,6 +39,8 @@ TEST(UrlTest, SplitsHostPortAndTargetAsTyped) {
       // "https" in the first five bytes without "://" still picks 443.
       {"httpsite.com/x", "httpsite.com", 443, "/x", false},
       {"", "", 80, "/", false},
+      // A host with Chinese in it keeps each character whole: the second byte of 丄 reads as "A".
+      {"HTTP://" + QW_GBK("丄") + "X.cn/a", QW_GBK("丄") + "x.cn", 80, "/a", false},
       {"http://example.com/a b/" + QW_GBK("中文") + "?q=" + QW_GBK("标题"), "example.com", 80,
        "/a b/" + QW_GBK("中文") + "?q=" + QW_GBK("标题"), false},
   };

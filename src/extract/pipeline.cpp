@@ -228,7 +228,8 @@ std::string ComposeNumbered(std::string_view urlTemplate, const std::vector<std:
 
 std::string ComposeArticleUrl(std::string_view urlTemplate, const std::vector<std::string>& placeholders,
                               const Hit& hit) {
-  if (std::all_of(placeholders.begin(), placeholders.end(), [](const std::string& p) { return AllDigits(p); }))
+  if (std::all_of(placeholders.begin(), placeholders.end(),
+                  [](const std::string& p) { return AllDigits(p); }))
     return ComposeNumbered(urlTemplate, placeholders, hit);
   // Keys are replaced one placeholder after another, left to right, but only in the template's own text: a
   // group text put in is never searched again, not even for a later key. Otherwise a page could write "[2]"

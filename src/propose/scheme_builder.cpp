@@ -22,6 +22,10 @@
 namespace qw::propose {
 namespace {
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Between two wanted attributes of the link's start tag: anything but the tag's end, the next attribute
@@ -674,9 +678,17 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       expected.push_back({std::string(TitleOf(model, link, from)), link.url, {}});
       if (expected.back().title.empty()) return std::nullopt;
     }
+    // Numbers alone are no titles: a row's reply count or page number links to its article as well.
+    if (std::all_of(expected.begin(), expected.end(),
+                    [](const ProposedArticle& a) { return AllDigits(a.title); }))
+      continue;
     std::set<std::string> titles;
     for (const ProposedArticle& article : expected) titles.insert(article.title);
     const bool titlesRepeat = titles.size() < expected.size();
+    // Where a newest-on-top list shows a title twice (a daily thread), the next article may be titled as the
+    // newest one, and the title marker, which ends the next pass's region where that title first stands,
+    // would cut the list off at it: whatever the expression and the markers.
+    if (mode == kNewestOnTop && titlesRepeat) continue;
     for (std::size_t set = 0; set < 2 * attributeSets.size(); ++set) {
       const std::vector<std::string>& fixed = attributeSets[set % attributeSets.size()];
       const std::string_view lead =
@@ -723,9 +735,9 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         if (!next) break;
         scheme.proof = *next;
         LaterProof proof = ProveLaterPasses(scheme, model.page, scheme.proof, first, budget);
-        // Where the list shows a title twice (a daily thread), the next article may be titled as the newest
-        // one; a title marker would cut the list off at it. The row is the one just proven but for its title,
-        // so no other marker pair fares better.
+        // Where a newest-at-bottom list shows a title twice, the next article may be titled as the newest
+        // one; the title marker, where the next pass's region begins, must not leave it out. The row is the
+        // one just proven but for its title, so no other marker pair fares better.
         if (proof == LaterProof::kProven && mode != kRisingId && titlesRepeat) {
           const std::optional<AddedRow> twin = NextRow(model, whole, links, scheme, true);
           proof = twin ? ProveLaterPasses(scheme, model.page, *twin, first, budget) : LaterProof::kRowFault;

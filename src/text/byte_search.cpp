@@ -35,7 +35,8 @@ constexpr int CommonnessOf(unsigned char c) {
 
 constexpr auto kCommonness = [] {
   std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = CommonnessOf(static_cast<unsigned char>(c));
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<std::size_t>(c)] = CommonnessOf(static_cast<unsigned char>(c));
   return table;
 }();
 

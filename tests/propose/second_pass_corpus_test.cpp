@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -61,6 +62,10 @@ Count ProveSet(const std::string& set) {
     for (std::size_t i = 0; i < proposals.candidates.size(); ++i) {
       SCOPED_TRACE(set + "/" + p.name + " candidate " + std::to_string(i + 1));
       const propose::ProposedScheme& c = proposals.candidates[i];
+      // A row's counts link to its article too (replies, seeders): a list of numbers is no list of titles.
+      EXPECT_FALSE(std::all_of(c.articles.begin(), c.articles.end(), [](const propose::ProposedArticle& a) {
+        return a.title.find_first_not_of("0123456789") == std::string::npos;
+      })) << GbkToUtf8(c.regular);
       const testing::AssertionResult kept = KeepsWorking(passes, c, p.page);
       EXPECT_TRUE(kept) << GbkToUtf8(c.regular);
       ++count.candidates;

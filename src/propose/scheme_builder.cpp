@@ -632,6 +632,17 @@ std::size_t HitsWithin(const std::vector<Hit>& hits, std::size_t base, Span span
   return within;
 }
 
+// How many hits region holds as far as the first pass over another region (first) tells: all of them where
+// region lies within that one; where it reaches beyond, only that it holds more than wanted, if so.
+std::optional<std::size_t> HeldWithin(const FirstPassRun& first, Span region, std::size_t wanted) {
+  const Span searched{first.regionStart, first.regionStart + first.regionSize};
+  const Span both{std::max(region.from, searched.from), std::min(region.to, searched.to)};
+  if (both.from >= both.to) return std::nullopt;
+  const std::size_t inside = HitsWithin(first.hits, searched.from, both);
+  if ((region.from >= searched.from && region.to <= searched.to) || inside > wanted) return inside;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole,
@@ -696,7 +707,11 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       if (set >= attributeSets.size() && lead.empty()) break;
       const std::optional<Expression> x = Compose(model, links, parts, idPart, from, fixed, lead, address);
       if (!x || !SurvivesEditor(x->regular) || !SurvivesEditor(x->buquan)) continue;
-      std::optional<std::vector<Hit>> found;  // over every region, once a region after the first is wanted
+      // The first marker pair's region is searched as the pass searches it, and its run kept: its hits tell
+      // how many most other regions hold. One search over every region tells the rest, where it is wanted.
+      FirstPassRun zero;
+      FirstPassRun later;
+      std::optional<std::vector<Hit>> found;
       bool firstTried = false;
       std::optional<AddedRow> next;
       for (std::size_t m = 0; m < markers.size(); ++m) {
@@ -704,9 +719,14 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         if (!SurvivesEditor(marker.before) || !SurvivesEditor(marker.after)) continue;
         // A region showing an article twice, or missing one, fails the first pass or the later ones.
         if (firstTried) {
-          if (!found) found = MatchAll(x->regular, searchedBytes, budget);
-          if (budget.spent) return std::nullopt;
-          if (HitsWithin(*found, searched.from, regions[m]) != expected.size()) continue;
+          if (regions[m].to == 0) continue;
+          std::optional<std::size_t> held = HeldWithin(zero, regions[m], expected.size());
+          if (!held) {
+            if (!found) found = MatchAll(x->regular, searchedBytes, budget);
+            if (budget.spent) return std::nullopt;
+            held = HitsWithin(*found, searched.from, regions[m]);
+          }
+          if (*held != expected.size()) continue;
         }
         ProposedScheme scheme;
         scheme.before = marker.before;
@@ -716,11 +736,17 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         scheme.tindex = std::to_string(x->titleGroup);
         scheme.type = mode;
         scheme.uindex = mode == kRisingId ? std::to_string(x->idGroup) : std::string();
-        FirstPassRun first = RunFirstPass(scheme, model.page, &budget, expected.size());
+        FirstPassRun& first = firstTried ? later : zero;
+        first = RunFirstPass(scheme, model.page, &budget, expected.size());
         if (budget.spent) return std::nullopt;
-        // Every region the markers may give holds the list itself: an expression with more hits there than
-        // the list has articles fits none of them.
-        if (!firstTried && HitsWithin(first.hits, first.regionStart, list) > expected.size()) break;
+        if (!firstTried && first.regionStart <= list.from &&
+            first.regionStart + first.regionSize >= list.to) {
+          // Every region the markers may give holds the list itself, and the list's hits are the same in
+          // each: an expression with more there than the list has articles, or fewer (a leading tag may
+          // begin the first row's hit before the list), fits none of them.
+          const std::size_t inList = HitsWithin(first.hits, first.regionStart, list);
+          if (inList > expected.size() || inList + 1 < expected.size()) break;
+        }
         firstTried = true;
         scheme.articles = std::move(first.articles);
         if (first.hits.size() != expected.size() || scheme.articles.size() != expected.size()) continue;

@@ -18,7 +18,9 @@ namespace {
 // How far above a link its list may begin.
 constexpr int kRowDepth = 9;
 
-inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+inline bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithCaseFree(std::string_view text, std::string_view prefix) {
@@ -67,9 +69,10 @@ const std::initializer_list<std::string_view> kFurniture = {
     "offcanvas", "megamenu", "mega",       "burger",     "hamburger"};
 // Where lists of articles usually live.
 const std::initializer_list<std::string_view> kListWords = {
-    "list",   "threadlist", "thread",  "threads", "topic",  "topics", "posts", "post",   "article", "articles",
-    "news",   "newslist",   "content", "main",    "entry",  "entries", "feed", "items",  "item",    "result",
-    "results", "tl",        "archive", "latest",  "river",  "stream", "board", "papers", "listing", "ads-list"};
+    "list",    "threadlist", "thread", "threads",  "topic",   "topics",  "posts",   "post",
+    "article", "articles",   "news",   "newslist", "content", "main",    "entry",   "entries",
+    "feed",    "items",      "item",   "result",   "results", "tl",      "archive", "latest",
+    "river",   "stream",     "board",  "papers",   "listing", "ads-list"};
 
 std::vector<std::string> ElementWords(const PageModel& model, const Element& e) {
   std::vector<std::string> words;
@@ -102,7 +105,8 @@ bool MostlyDigits(std::string_view text) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= '0' && c <= '9') {
       ++digits;
-    } else if (c >= 0x80 || (AsciiLower(static_cast<char>(c)) >= 'a' && AsciiLower(static_cast<char>(c)) <= 'z')) {
+    } else if (c >= 0x80 ||
+               (AsciiLower(static_cast<char>(c)) >= 'a' && AsciiLower(static_cast<char>(c)) <= 'z')) {
       ++letters;
       if (IsGbkLead(c)) ++i;
     }
@@ -145,7 +149,8 @@ bool MoreText(std::string_view text) {
 
 // Whether a text stands in a heading or an element named as a title, inside the link.
 bool InTitleElement(const PageModel& model, std::int32_t element, std::int32_t link) {
-  for (std::int32_t e = element; e >= 0 && e != link; e = model.elements[static_cast<std::size_t>(e)].parent) {
+  for (std::int32_t e = element; e >= 0 && e != link;
+       e = model.elements[static_cast<std::size_t>(e)].parent) {
     const Element& el = model.elements[static_cast<std::size_t>(e)];
     if (el.tag.size() == 2 && el.tag[0] == 'h' && el.tag[1] >= '1' && el.tag[1] <= '6') return true;
     if (const Attribute* cls = el.Find("class")) {
@@ -182,7 +187,8 @@ std::string LinkKind(std::string_view url, const std::string& site) {
       site.empty() || HostOf(url).empty() || Lower(UrlHost(url)) == site ? std::string(host) : "*";
   kind += '/';
   std::string rough;
-  if (const std::size_t folder = path.find('/'); folder != std::string_view::npos) rough = path.substr(0, folder);
+  if (const std::size_t folder = path.find('/'); folder != std::string_view::npos)
+    rough = path.substr(0, folder);
   const std::string_view file = path.substr(path.rfind('/') + 1);
   if (const std::size_t dot = file.rfind('.'); dot != std::string_view::npos) rough += file.substr(dot);
   rough += '?';
@@ -208,7 +214,8 @@ struct Candidate {
   std::vector<std::int32_t> rows;
 };
 
-double Score(const PageModel& model, const std::vector<Link>& links, const Candidate& c, std::string_view address) {
+double Score(const PageModel& model, const std::vector<Link>& links, const Candidate& c,
+             std::string_view address) {
   const std::size_t n = c.links.size();
   std::vector<int> widths;
   std::set<std::string_view> titles;
@@ -262,7 +269,8 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
   bool furniture = false;
   bool listLike = false;
   int level = 0;
-  for (std::int32_t e = c.container; e >= 0; e = model.elements[static_cast<std::size_t>(e)].parent, ++level) {
+  for (std::int32_t e = c.container; e >= 0;
+       e = model.elements[static_cast<std::size_t>(e)].parent, ++level) {
     const Element& el = model.elements[static_cast<std::size_t>(e)];
     if (el.tag == "nav" || el.tag == "header" || el.tag == "footer" || el.tag == "aside") furniture = true;
     const std::vector<std::string> words = ElementWords(model, el);
@@ -270,7 +278,8 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
     if (level < 4 && AnyWordIn(words, kListWords)) listLike = true;
   }
   const Link& first = links[c.links.front()];
-  const std::vector<std::string> own = ElementWords(model, model.elements[static_cast<std::size_t>(first.element)]);
+  const std::vector<std::string> own =
+      ElementWords(model, model.elements[static_cast<std::size_t>(first.element)]);
   if (AnyWordIn(own, kFurniture)) furniture = true;
   if (furniture) score *= 0.35;
   if (listLike) score *= 1.25;
@@ -388,7 +397,8 @@ std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
     if (link.titleText >= 0) {
       // Each tag before the title opens with "<"; the texts before it hold none.
       const std::uint32_t from = e.startTagEnd;
-      const std::string_view before = model.Bytes(from, model.texts[static_cast<std::size_t>(link.titleText)].start);
+      const std::string_view before =
+          model.Bytes(from, model.texts[static_cast<std::size_t>(link.titleText)].start);
       link.tagsBeforeTitle = static_cast<int>(std::count(before.begin(), before.end(), '<'));
     }
     links.push_back(std::move(link));
@@ -403,7 +413,9 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
   struct Key {
     std::int32_t container;
     std::string path;
-    bool operator<(const Key& o) const { return container != o.container ? container < o.container : path < o.path; }
+    bool operator<(const Key& o) const {
+      return container != o.container ? container < o.container : path < o.path;
+    }
   };
   std::map<Key, Candidate> keyed;
   const std::string site = Lower(UrlHost(address));
@@ -465,7 +477,8 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
               [](const Link& x, const Link& y) { return x.element < y.element; });
     groups.push_back(std::move(group));
   }
-  std::sort(groups.begin(), groups.end(), [](const LinkGroup& x, const LinkGroup& y) { return x.score > y.score; });
+  std::sort(groups.begin(), groups.end(),
+            [](const LinkGroup& x, const LinkGroup& y) { return x.score > y.score; });
   if (groups.size() > limit) groups.resize(limit);
   return groups;
 }

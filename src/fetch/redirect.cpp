@@ -52,7 +52,21 @@ std::string HeaderValue(std::string_view headerBlock, std::string_view name) {
   return {};
 }
 
-std::string ResolveRedirect(std::string_view base, std::string_view location) {
+LocationResolver::LocationResolver(std::string_view base)
+    : secure_(UrlIsSecure(base)), scheme_(secure_ ? "https://" : "http://") {
+  const std::int32_t port = UrlPort(base);
+  origin_ = scheme_ + UrlHost(base);
+  if (port != (secure_ ? 443 : 80)) {
+    origin_ += ':';
+    origin_ += std::to_string(port);
+  }
+  const std::string object = UrlObject(base);
+  pathAndQuery_ = object.substr(0, object.find('#'));
+  path_ = pathAndQuery_.substr(0, pathAndQuery_.find('?'));
+  directory_ = path_.substr(0, path_.rfind('/') + 1);
+}
+
+std::string LocationResolver::Resolve(std::string_view location) const {
   const std::string target = TrimTabsAndSpaces(location);
   if (target.empty()) return {};
   const std::string lowered = Lower(target);
@@ -60,32 +74,22 @@ std::string ResolveRedirect(std::string_view base, std::string_view location) {
   const std::size_t schemeEnd = target.find("://");
   if (schemeEnd != std::string::npos && target.find_first_of("/?#") > schemeEnd) return {};
 
-  const bool secure = UrlIsSecure(base);
-  const std::string scheme = secure ? "https://" : "http://";
-  if (target.starts_with("//")) return scheme + target.substr(2);
-
-  const std::int32_t port = UrlPort(base);
-  std::string origin = scheme + UrlHost(base);
-  if (port != (secure ? 443 : 80)) {
-    origin += ':';
-    origin += std::to_string(port);
-  }
+  if (target.starts_with("//")) return scheme_ + target.substr(2);
   if (target.starts_with("/")) {
     const std::size_t pathEnd = target.find_first_of("?#");
-    return origin + RemoveDotSegments(std::string_view(target).substr(0, pathEnd)) +
+    return origin_ + RemoveDotSegments(std::string_view(target).substr(0, pathEnd)) +
            (pathEnd == std::string::npos ? "" : target.substr(pathEnd));
   }
-
-  std::string basePath = UrlObject(base);
-  basePath = basePath.substr(0, basePath.find('#'));
-  if (target.starts_with("#")) return origin + basePath + target;
-  basePath = basePath.substr(0, basePath.find('?'));
-  if (target.starts_with("?")) return origin + basePath + target;
-  const std::string directory = basePath.substr(0, basePath.rfind('/') + 1);
-  const std::string joined = directory + target;
+  if (target.starts_with("#")) return origin_ + pathAndQuery_ + target;
+  if (target.starts_with("?")) return origin_ + path_ + target;
+  const std::string joined = directory_ + target;
   const std::size_t pathEnd = joined.find_first_of("?#");
-  return origin + RemoveDotSegments(std::string_view(joined).substr(0, pathEnd)) +
+  return origin_ + RemoveDotSegments(std::string_view(joined).substr(0, pathEnd)) +
          (pathEnd == std::string::npos ? "" : joined.substr(pathEnd));
+}
+
+std::string ResolveRedirect(std::string_view base, std::string_view location) {
+  return LocationResolver(base).Resolve(location);
 }
 
 }  // namespace qw

@@ -16,4 +16,19 @@ std::string HeaderValue(std::string_view headerBlock, std::string_view name);
 // when the location names a scheme other than http and https, or is empty.
 std::string ResolveRedirect(std::string_view base, std::string_view location);
 
+// ResolveRedirect for many locations against one base, whose parts are read once.
+class LocationResolver {
+ public:
+  explicit LocationResolver(std::string_view base);
+  std::string Resolve(std::string_view location) const;
+
+ private:
+  bool secure_;
+  std::string scheme_;        // "http://" or "https://"
+  std::string origin_;        // the scheme, host and a port other than the scheme's own
+  std::string pathAndQuery_;  // the base's target without its fragment
+  std::string path_;          // ... and without its query
+  std::string directory_;     // ... up to its last "/"
+};
+
 }  // namespace qw

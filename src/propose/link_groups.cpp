@@ -334,6 +334,7 @@ std::string_view ReadTitle(const PageModel& model, const Link& link) {
 
 std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
   std::vector<Link> links;
+  const LocationResolver resolver(address);
   for (std::size_t i = 0; i < model.elements.size(); ++i) {
     const Element& e = model.elements[i];
     if (e.tag != "a" || !e.HasStartTag()) continue;
@@ -350,7 +351,7 @@ std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
       continue;
     }
     const std::string decoded = DecodeAmpersands(trimmed);
-    link.url = address.empty() ? decoded : ResolveRedirect(address, decoded);
+    link.url = address.empty() ? decoded : resolver.Resolve(decoded);
     if (link.url.empty()) continue;
     if (const Attribute* label = e.Find("aria-label");
         label != nullptr && label->hasValue && !TrimSpace(model.Value(*label)).empty()) {
@@ -443,11 +444,12 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
   // Inner containers first: where two hold the same links, the one whose children are the rows stands.
   for (auto it = keyed.rbegin(); it != keyed.rend(); ++it) {
     const Candidate& c = it->second;
-    std::set<std::int32_t> rows(c.rows.begin(), c.rows.end());
-    if (rows.size() < 3) continue;
+    std::vector<std::int32_t> rows = c.rows;
+    std::sort(rows.begin(), rows.end());
+    if (std::unique(rows.begin(), rows.end()) - rows.begin() < 3) continue;
     // Each address once: a thread linked from its title and from its icon is one article; the link with the
     // most text stands for it.
-    std::map<std::string, std::size_t> byUrl;
+    std::unordered_map<std::string_view, std::size_t> byUrl;
     Candidate unique{c.container, {}, {}};
     for (std::size_t k = 0; k < c.links.size(); ++k) {
       const Link& link = links[c.links[k]];

@@ -22,6 +22,8 @@
 namespace qw::propose {
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -186,12 +188,26 @@ bool OldestFirst(const PageModel& model, const std::vector<Link>& links) {
   static const boost::regex kDate("(?:19|20)\\d\\d(?:[-/.]|" + Utf8ToGbk("年") + ")(\\d{1,2})(?:[-/.]|" +
                                       Utf8ToGbk("月") + ")(\\d{1,2})(?:\\D{0,8}?(\\d{1,2}):(\\d\\d))?",
                                   boost::regex::perl);
+  // A match begins where a year does: the expression is tried from the first such place on.
+  const auto yearAt = [](std::string_view text) {
+    const std::string_view nian = QW_GBK("年");
+    for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
+      if (!((text[i] == '1' && text[i + 1] == '9') || (text[i] == '2' && text[i + 1] == '0'))) continue;
+      if (!IsDigit(text[i + 2]) || !IsDigit(text[i + 3])) continue;
+      const char c = text[i + 4];
+      if (c == '-' || c == '/' || c == '.' || text.substr(i + 4).starts_with(nian)) return i;
+    }
+    return text.size();
+  };
   std::vector<std::string> stamps;
   for (const Link& link : links) {
     const Element& row = model.elements[static_cast<std::size_t>(link.row)];
     const std::string_view source = model.Bytes(row.start, row.End());
+    const std::size_t year = yearAt(source);
     boost::match_results<std::string_view::const_iterator> m;
-    if (!boost::regex_search(source.begin(), source.end(), m, kDate)) return false;
+    if (year == source.size() ||
+        !boost::regex_search(source.begin() + static_cast<std::ptrdiff_t>(year), source.end(), m, kDate))
+      return false;
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%s%02d%02d%02d%02d", m.str(0).substr(0, 4).c_str(),
                   std::stoi(m.str(1)), std::stoi(m.str(2)), m[3].matched ? std::stoi(m.str(3)) : 0,
@@ -281,8 +297,9 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       pinned == 0 ? 0 : model.elements[static_cast<std::size_t>(group.links[pinned - 1].row)].End();
 
   // Where the region would begin with this start marker, if it fits.
+  // Only its occurrences ending by the first link count, so the page is searched no further.
   const auto beginsAt = [&](std::string_view piece, std::uint32_t& at) {
-    const Pos found = Find(page, piece);
+    const Pos found = Find(page.substr(0, firstStart), piece);
     if (found == kNotFound) return false;
     at = static_cast<std::uint32_t>(found - 1 + static_cast<Pos>(piece.size()));
     return at >= low && at <= firstStart;
@@ -330,7 +347,7 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       const std::string_view piece = page.substr(from, n);
       std::uint32_t at = 0;
       if (!UsableMarker(piece)) return;
-      if (Find(page, piece) == static_cast<Pos>(from) + 1 && beginsAt(piece, at)) {
+      if (Find(page.substr(0, end), piece) == static_cast<Pos>(from) + 1 && beginsAt(piece, at)) {
         if (std::find(befores.begin(), befores.end(), piece) == befores.end()) befores.emplace_back(piece);
         return;
       }

@@ -78,8 +78,8 @@ Count ProveSet(const std::string& set) {
 }
 
 TEST(SecondPassCorpus, EveryCandidateKeepsWorking) {
-  // Floors under the candidates offered when this was written: 44 on the pages tuned on, 14 held out.
-  for (const auto& [set, floor] : {std::pair{"tuning", 40}, std::pair{"heldout", 12}}) {
+  // Floors under the candidates offered when this was written: 74 on the pages tuned on, 51 held out.
+  for (const auto& [set, floor] : {std::pair{"tuning", 70}, std::pair{"heldout", 48}}) {
     const Count count = ProveSet(set);
     EXPECT_GE(count.candidates, floor) << set;
     EXPECT_EQ(count.proven, count.candidates) << set;

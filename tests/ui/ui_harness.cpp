@@ -22,6 +22,8 @@ void Exec(const std::filesystem::path& path, const std::string& statements) {
     sqlite3_close(db);
     throw std::runtime_error("cannot open test database");
   }
+  // The started window's workers use the database too: wait for their locks as the program's connections do.
+  sqlite3_busy_timeout(db, 10000);
   char* error = nullptr;
   const int rc = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &error);
   const std::string message = error != nullptr ? error : "";

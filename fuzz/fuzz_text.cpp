@@ -137,6 +137,13 @@ bool IsValidUtf8(std::string_view s) {
 
 std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
+// The conversions leave a NUL byte out and go on with the text after it.
+std::string NulsLeftOut(std::string_view s) {
+  std::string out(s);
+  std::erase(out, '\0');
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -238,14 +245,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(qw::ToInteger(text) == ModelToInteger(UpToNul(text)), "ToInteger");
   Check(qw::Equal(text, text) && (text.empty() || !qw::Equal(text, text + "x")), "Equal");
 
-  // Conversions: no NUL, never longer than the input, valid output, and GBK text survives a round trip.
+  // Conversions: no NUL, never longer than the input without its NULs, valid output, and GBK text survives
+  // a round trip.
+  const std::string kept = NulsLeftOut(text);
   const std::string gbk = qw::Utf8ToGbk(text);
   Check(gbk.find('\0') == std::string::npos, "Utf8ToGbk has no NUL");
-  Check(gbk.size() <= UpToNul(text).size(), "Utf8ToGbk no longer than the input");
+  Check(gbk.size() <= kept.size(), "Utf8ToGbk no longer than the input");
   const std::string utf8 = qw::GbkToUtf8(text);
   Check(utf8.find('\0') == std::string::npos, "GbkToUtf8 has no NUL");
   Check(IsValidUtf8(utf8), "GbkToUtf8 gives UTF-8");
   Check(qw::Utf8ToGbk(qw::GbkToUtf8(gbk)) == gbk, "GBK round trip");
-  if (IsValidUtf8(UpToNul(text))) Check(gbk.size() <= UpToNul(text).size(), "valid UTF-8 shrinks");
+  if (IsValidUtf8(kept)) Check(gbk.size() <= kept.size(), "valid UTF-8 shrinks");
   return 0;
 }

@@ -27,8 +27,11 @@ void Check(bool ok, const char* what) {
   }
 }
 
+// A lead byte (0x81 to 0xFE) begins a two-byte character where a byte follows it; 0x80 and 0xFF stand alone.
+bool Lead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
 std::size_t CharLength(std::string_view text, std::size_t i) {
-  return static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() ? 2 : 1;
+  return Lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
 unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
@@ -42,7 +45,7 @@ bool MatchesAt(std::string_view text, std::size_t i, std::string_view part, bool
     const unsigned char p = part[k];
     const bool exact = !caseFree || trail;
     if (exact ? t != p : Fold(t) != Fold(p)) return false;
-    trail = !trail && t >= 0x80;
+    trail = !trail && Lead(t);
   }
   return true;
 }

@@ -406,8 +406,9 @@ Tokens Tokenize(std::string_view p) {
       if (SimpleEscapeValue(static_cast<char>(e)) >= 0) {
         add(Kind::kLiteral, i + 2).code = static_cast<unsigned>(SimpleEscapeValue(static_cast<char>(e)));
       } else if (IsGbkLead(e) && i + 2 < p.size()) {
-        Token& t = add(Kind::kPair, i + 3);
-        t.code = e * 256u + static_cast<unsigned char>(p[i + 2]);
+        // The code is read before add moves i past the character.
+        const unsigned code = e * 256u + static_cast<unsigned char>(p[i + 2]);
+        add(Kind::kPair, i + 3).code = code;
       } else if (e >= 0x80 || !IsAsciiAlnum(e)) {
         add(Kind::kLiteral, i + 2).code = e;
       } else {
@@ -521,7 +522,8 @@ Tokens Tokenize(std::string_view p) {
     if (c == '^') {
       add(Kind::kOther, i + 1);
     } else if (IsGbkLead(c) && i + 1 < p.size()) {
-      add(Kind::kPair, i + 2).code = c * 256u + static_cast<unsigned char>(p[i + 1]);
+      const unsigned code = c * 256u + static_cast<unsigned char>(p[i + 1]);
+      add(Kind::kPair, i + 2).code = code;
     } else {
       add(Kind::kLiteral, i + 1).code = c;
     }

@@ -65,6 +65,8 @@ TEST(GbkExpressionTest, ScreenAndKeywordAgree) {
        {"<b>東賣乗</b>", "東賣乗"}},
       {"and so does a lazy dot", "<b>(.*?)</b>", "<b>億</b>", {"<b>億</b>", "億"}},
       {"the euro sign is one character", "東", "€東", {"東"}},
+      {"an escaped character matches itself", "\\東\\西", "山東西", {"東西"}},
+      {"and so at the expression's end", "山\\東", "山東", {"山東"}},
   };
   for (const Case& c : cases) {
     const std::string pattern = G(c.pattern);

@@ -667,6 +667,14 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   const std::size_t pinned = PinnedRows(model, whole);
   std::vector<Link> links(whole.links.begin() + static_cast<std::ptrdiff_t>(pinned), whole.links.end());
   if (links.size() < 3) return std::nullopt;
+  // Numbers alone are no titles: a row's reply count or page number links to its article as well. A list
+  // with nothing else to read is given up before anything is searched.
+  std::vector<TitleFrom> sources = TitleSources(model, links);
+  std::erase_if(sources, [&](TitleFrom from) {
+    return std::all_of(links.begin(), links.end(),
+                       [&](const Link& link) { return AllDigits(TitleOf(model, link, from)); });
+  });
+  if (sources.empty()) return std::nullopt;
 
   std::vector<std::string_view> hrefs;
   for (const Link& link : links) hrefs.push_back(link.hrefText);
@@ -700,16 +708,12 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
     attributeSets.emplace_back(shared.begin(), shared.begin() + static_cast<std::ptrdiff_t>(k));
   }
 
-  for (TitleFrom from : TitleSources(model, links)) {
+  for (TitleFrom from : sources) {
     std::vector<ProposedArticle> expected;
     for (const Link& link : links) {
       expected.push_back({std::string(TitleOf(model, link, from)), link.url, {}});
       if (expected.back().title.empty()) return std::nullopt;
     }
-    // Numbers alone are no titles: a row's reply count or page number links to its article as well.
-    if (std::all_of(expected.begin(), expected.end(),
-                    [](const ProposedArticle& a) { return AllDigits(a.title); }))
-      continue;
     std::set<std::string> titles;
     for (const ProposedArticle& article : expected) titles.insert(article.title);
     const bool titlesRepeat = titles.size() < expected.size();

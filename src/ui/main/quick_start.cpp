@@ -24,8 +24,10 @@ QString QuickStartPage(const QString& note) {
       "并在测试列表中列出取到的文章；不合适时可在 识别结果 中换一个候选。</li>"
       "<li><b>保存</b>：填一个方案名称，点 <b>新建规则</b>。还没有分类时会自动建立分类“默认”，"
       "左侧栏目随即出现这个方案。</li>"
-      "<li><b>勾选</b>：关闭选项窗口，在左侧勾选这个方案；在 <b>设置</b> 菜单中勾选“有新文章时 播放声音”&#8203;"
-      "和“有新文章时 切换图标”。</li>"
+      "<li><b>勾选</b>：关闭选项窗口，在左侧勾选这个方案；在 <b>设置</b> 菜单中勾选："
+      // The menu captions on a line of their own, each read as one word: the page's view may break a line
+      // between any two Chinese characters, even inside <nobr>, which only keeps the caption's space.
+      "<br><nobr>“有新文章时 播放声音”</nobr>和<nobr>“有新文章时 切换图标”</nobr>。</li>"
       "<li><b>监控勾选</b>：填好频率（秒），按 <b>监控勾选</b>。</li>"
       "</ol>"
       "<p class=\"note\">%1</p>"

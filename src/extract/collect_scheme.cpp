@@ -54,8 +54,10 @@ class Pass {
     } else {
       if (page.deadlineHit) context_.log.AppendStatusLine(RenderDeadlineNote());
       Collect(Snapshot(row), page.text);
-      outcome_.loginPage = !row[kRuleCookie].empty() && LooksLikeLoginPage(page.fetch.status, row[kRuleUrl],
-                                                                           page.fetch.finalUrl, page.text);
+      // Only a failure may mean that the login has expired: a page that worked is not read again for it.
+      outcome_.loginPage =
+          !row[kRuleCookie].empty() && PassFailed(outcome_) &&
+          LooksLikeLoginPage(page.fetch.status, row[kRuleUrl], page.fetch.finalUrl, page.text);
     }
     End();
     return std::move(outcome_);
@@ -285,6 +287,12 @@ SchemeOutcome CollectScheme(int id, CollectContext& context) {
                             FetchSchemePage(PageRequestOf(*row, context.cache.Options(id)),
                                             context.fetchLimits, context.stop, context.renderer),
                             context);
+}
+
+bool PassFailed(const SchemeOutcome& outcome) {
+  const long status = outcome.fetch.status;
+  return !outcome.fetch.error.empty() || (status != 0 && (status < 200 || status > 299)) ||
+         outcome.regionEmpty || (outcome.hits == 0 && !outcome.nothingNew);
 }
 
 }  // namespace qw

@@ -131,11 +131,14 @@ struct SchemeOutcome {
   bool nothingNew = false;
   // The page came through the browser, which handed it over at its deadline before it had settled.
   bool renderDeadlineHit = false;
-  // The scheme sent a cookie and the page looks like its site asking for a login.
+  // The scheme sent a cookie, the pass failed and the page looks like its site asking for a login.
   bool loginPage = false;
   // The articles stored, in the order stored.
   std::vector<StoredArticle> stored;
 };
+
+// Whether the pass failed: its fetch, its status, an empty region or no hit where something was to be new.
+bool PassFailed(const SchemeOutcome& outcome);
 
 // The fetch step. Touches nothing shared, so it may run on any thread; a stop aborts the transfer. A page
 // through the browser is rendered by renderer, or by one of its own when there is none.

@@ -194,10 +194,6 @@ std::vector<std::string> TemplatePlaceholders(std::string_view urlTemplate) {
 
 namespace {
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // ComposeArticleUrl where every placeholder is a group number, as in every template the system writes: keys
 // of digits in brackets cannot overlap, so one walk over the template's characters puts each in place.
 std::string ComposeNumbered(std::string_view urlTemplate, const std::vector<std::string>& placeholders,
@@ -229,7 +225,7 @@ std::string ComposeNumbered(std::string_view urlTemplate, const std::vector<std:
 std::string ComposeArticleUrl(std::string_view urlTemplate, const std::vector<std::string>& placeholders,
                               const Hit& hit) {
   if (std::all_of(placeholders.begin(), placeholders.end(),
-                  [](const std::string& p) { return AllDigits(p); }))
+                  [](const std::string& p) { return AllAsciiDigits(p); }))
     return ComposeNumbered(urlTemplate, placeholders, hit);
   // Keys are replaced one placeholder after another, left to right, but only in the template's own text: a
   // group text put in is never searched again, not even for a later key. Otherwise a page could write "[2]"

@@ -8,18 +8,15 @@ namespace qw {
 CheckResult ResultOf(const SchemeOutcome& outcome) {
   CheckResult result;
   result.stored = static_cast<int>(outcome.stored.size());
+  result.failed = PassFailed(outcome);
   const long status = outcome.fetch.status;
   if (!outcome.fetch.error.empty()) {
-    result.failed = true;
     result.outcome = outcome.fetch.error;
   } else if (status != 0 && (status < 200 || status > 299)) {
-    result.failed = true;
     result.outcome = "HTTP " + std::to_string(status);
   } else if (outcome.regionEmpty) {
-    result.failed = true;
     result.outcome = QW_GBK("采集区域为空");
   } else if (outcome.hits == 0 && !outcome.nothingNew) {
-    result.failed = true;
     result.outcome = QW_GBK("匹配结果为0");
   } else if (outcome.nothingNew) {
     result.outcome = QW_GBK("无新文章");

@@ -220,11 +220,13 @@ void EndPush(MonitorContext& context, PushState& push) {
 void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, MonitorContext& context,
                  PushState& push) {
   if (!push.round) return;
+  bool alerted = false;
   for (const StoredArticle& article : outcome.stored) {
     if (!article.alerts) continue;
     push.round->alerted.Add(row[kRuleName], article.title, article.url, article.keyword);
-    if (!push.round->written && context.pushGate != nullptr) context.pushGate->Forget();
+    alerted = true;
   }
+  if (alerted && !push.round->written && context.pushGate != nullptr) context.pushGate->Forget();
 }
 
 // A scheme whose login has just expired goes to every channel as a message of its own, once: the user has to

@@ -9,9 +9,8 @@
 namespace qw::propose {
 namespace {
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsAlnum(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+  return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
          static_cast<unsigned char>(c) >= 0x80;
 }
 
@@ -78,20 +77,21 @@ bool HeadMiddleTail(const std::vector<std::string_view>& texts, Parts& out) {
     shortest = std::min(shortest, t.size());
   }
   const auto runContinues = [&](std::size_t cut) {
-    return std::any_of(texts.begin(), texts.end(), [&](std::string_view t) { return cut < t.size() && IsAlnum(t[cut]); });
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](std::string_view t) { return cut < t.size() && IsAlnum(t[cut]); });
   };
   while (head > 0 && IsAlnum(texts.front()[head - 1]) && runContinues(head)) --head;
   std::size_t tail = 0;
   while (tail < shortest - head) {
     const char c = texts.front()[texts.front().size() - 1 - tail];
-    if (!std::all_of(texts.begin(), texts.end(), [&](std::string_view t) { return t[t.size() - 1 - tail] == c; }))
+    if (!std::all_of(texts.begin(), texts.end(),
+                     [&](std::string_view t) { return t[t.size() - 1 - tail] == c; }))
       break;
     ++tail;
   }
   const auto runContinuesBack = [&](std::size_t n) {
-    return std::any_of(texts.begin(), texts.end(), [&](std::string_view t) {
-      return t.size() > n && IsAlnum(t[t.size() - 1 - n]);
-    });
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](std::string_view t) { return t.size() > n && IsAlnum(t[t.size() - 1 - n]); });
   };
   while (tail > 0 && IsAlnum(texts.front()[texts.front().size() - tail]) && runContinuesBack(tail)) --tail;
 
@@ -100,7 +100,7 @@ bool HeadMiddleTail(const std::vector<std::string_view>& texts, Parts& out) {
   for (std::string_view t : texts) {
     const std::string_view m = t.substr(head, t.size() - head - tail);
     if (m.empty()) return false;
-    if (!std::all_of(m.begin(), m.end(), IsDigit)) middle.kind = AddressPart::kWord;
+    if (!std::all_of(m.begin(), m.end(), IsAsciiDigit)) middle.kind = AddressPart::kWord;
     middle.values.emplace_back(m);
   }
   AppendFixed(out, texts.front().substr(0, head));
@@ -154,13 +154,13 @@ Parts VaryDates(Parts parts, std::size_t count) {
     const std::string_view text = part.text;
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size();) {
-      if (!IsDigit(text[i])) {
+      if (!IsAsciiDigit(text[i])) {
         if (text[i] != '/' && text[i] != '-' && text[i] != '_') afterYear = false;
         ++i;
         continue;
       }
       std::size_t j = i;
-      while (j < text.size() && IsDigit(text[j])) ++j;
+      while (j < text.size() && IsAsciiDigit(text[j])) ++j;
       const std::string_view digits = text.substr(i, j - i);
       const bool alone = (i == 0 || !IsAlnum(text[i - 1])) && (j == text.size() || !IsAlnum(text[j]));
       if (alone && (LooksLikeYear(digits) || (afterYear && digits.size() <= 4))) {

@@ -175,10 +175,10 @@ std::optional<ProposedScheme> ProvenShape(std::string_view page, const ItemShape
                                           const std::vector<std::string>& written,
                                           const std::vector<Hit>& openings, MatchBudget& budget) {
   const std::vector<AddressPart> parts = ShapeOf(written);
-  const std::string host = Lower(UrlHost(DecodeAmpersands(written.front())));
+  const std::string host = UrlHost(DecodeAmpersands(written.front()));
   const bool oneSite =
       !host.empty() && std::all_of(written.begin(), written.end(), [&](const std::string& w) {
-        return Lower(UrlHost(DecodeAmpersands(w))) == host;
+        return UrlHost(DecodeAmpersands(w)) == host;
       });
   const int idPart = parts.empty() || !oneSite ? -1 : ArticleIdPart(parts, true);
   const bool escaped = std::any_of(written.begin(), written.end(),
@@ -266,7 +266,7 @@ std::optional<ProposedScheme> FeedScheme(std::string_view page, MatchBudget& bud
 std::vector<std::string> AnnouncedFeeds(const PageModel& model, std::string_view base,
                                         std::string_view address, std::size_t limit) {
   std::vector<std::string> feeds;
-  const std::string site = Lower(UrlHost(address));
+  const std::string site = UrlHost(address);
   for (const Element& e : model.elements) {
     if (feeds.size() >= limit) break;
     if (e.tag != "link") continue;
@@ -280,7 +280,7 @@ std::vector<std::string> AnnouncedFeeds(const PageModel& model, std::string_view
     const std::string_view value = TrimSpace(model.Value(*href));
     if (value.empty()) continue;
     std::string url = ResolveRedirect(base, DecodeAmpersands(value));
-    if (url.empty() || site.empty() || Lower(UrlHost(url)) != site) continue;
+    if (url.empty() || site.empty() || UrlHost(url) != site) continue;
     if (std::find(feeds.begin(), feeds.end(), url) == feeds.end()) feeds.push_back(std::move(url));
   }
   return feeds;

@@ -184,7 +184,7 @@ std::string LinkKind(std::string_view url, const std::string& site) {
   // A link to another host, a sister one of the same site included, is one of a list of links out: an
   // aggregator links its stories to many hosts, now and then to one of its own site's.
   std::string kind =
-      site.empty() || HostOf(url).empty() || Lower(UrlHost(url)) == site ? std::string(host) : "*";
+      site.empty() || HostOf(url).empty() || UrlHost(url) == site ? std::string(host) : "*";
   kind += '/';
   std::string rough;
   if (const std::size_t folder = path.find('/'); folder != std::string_view::npos)
@@ -419,7 +419,7 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     }
   };
   std::map<Key, Candidate> keyed;
-  const std::string site = Lower(UrlHost(address));
+  const std::string site = UrlHost(address);
   for (std::size_t i = 0; i < links.size(); ++i) {
     const Element& a = model.elements[static_cast<std::size_t>(links[i].element)];
     std::string path = "a";

@@ -121,7 +121,8 @@ void OfferAnnouncedFeeds(Proposals& proposals, const std::function<std::string(c
   std::size_t at = proposals.candidates.empty() ? 0 : 1;
   for (const std::string& address : proposals.feeds) {
     std::string text = fetch(address);
-    if (text.empty()) continue;
+    // Only a feed's text gives a feed's candidate: a page served in its place is not proposed for.
+    if (text.empty() || !LooksLikeFeed(text)) continue;
     Proposals fed = ProposeSchemes(text, address, stop);
     if (fed.candidates.empty() || !fed.candidates.front().feed) continue;
     ProposedScheme feed = std::move(fed.candidates.front());

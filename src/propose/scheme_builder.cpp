@@ -22,12 +22,6 @@
 namespace qw::propose {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
-
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Between two wanted attributes of the link's start tag: anything but the tag's end, the next attribute
@@ -193,7 +187,7 @@ bool OldestFirst(const PageModel& model, const std::vector<Link>& links) {
     const std::string_view nian = QW_GBK("年");
     for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
       if (!((text[i] == '1' && text[i + 1] == '9') || (text[i] == '2' && text[i + 1] == '0'))) continue;
-      if (!IsDigit(text[i + 2]) || !IsDigit(text[i + 3])) continue;
+      if (!IsAsciiDigit(text[i + 2]) || !IsAsciiDigit(text[i + 3])) continue;
       const char c = text[i + 4];
       if (c == '-' || c == '/' || c == '.' || text.substr(i + 4).starts_with(nian)) return i;
     }
@@ -672,7 +666,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   std::vector<TitleFrom> sources = TitleSources(model, links);
   std::erase_if(sources, [&](TitleFrom from) {
     return std::all_of(links.begin(), links.end(),
-                       [&](const Link& link) { return AllDigits(TitleOf(model, link, from)); });
+                       [&](const Link& link) { return AllAsciiDigits(TitleOf(model, link, from)); });
   });
   if (sources.empty()) return std::nullopt;
 

@@ -11,8 +11,6 @@
 namespace qw::propose {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // text with every occurrence of from replaced by to; with wholeNumber, only where no digit stands beside it.
 std::string ReplaceEvery(std::string_view text, std::string_view from, std::string_view to,
                          bool wholeNumber) {
@@ -23,8 +21,8 @@ std::string ReplaceEvery(std::string_view text, std::string_view from, std::stri
     if (found == kNotFound) break;
     const std::size_t i = static_cast<std::size_t>(found - 1);
     const std::size_t end = i + from.size();
-    const bool alone =
-        !wholeNumber || ((i == 0 || !IsDigit(text[i - 1])) && (end == text.size() || !IsDigit(text[end])));
+    const bool alone = !wholeNumber || ((i == 0 || !IsAsciiDigit(text[i - 1])) &&
+                                        (end == text.size() || !IsAsciiDigit(text[end])));
     out.append(text.substr(at, i - at));
     out.append(alone ? to : from);
     at = end;

@@ -25,19 +25,18 @@ constexpr std::size_t kLongestDate = 40;
 // Texts of a row looked at after its title link.
 constexpr std::size_t kTextsLooked = 8;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Whether the text reads as a date or a time: digits joined by "-", "/", "." or ":" ("2024-05-12",
 // "05-12 10:06"), or by 年, 月 and 日, or a time ago ("3 分钟前", 昨天).
 bool LooksLikeDate(std::string_view text) {
   if (text.size() > kLongestDate) return false;
   const auto holds = [&](const char* utf8) { return text.find(Utf8ToGbk(utf8)) != std::string_view::npos; };
   if (holds("昨天") || holds("今天") || holds("前天")) return true;
-  if (std::none_of(text.begin(), text.end(), IsDigit)) return false;
+  if (std::none_of(text.begin(), text.end(), IsAsciiDigit)) return false;
   if (holds("年") || holds("月") || holds("前")) return true;
   for (std::size_t i = 1; i + 1 < text.size(); ++i) {
     const char c = text[i];
-    if ((c == '-' || c == '/' || c == ':' || c == '.') && IsDigit(text[i - 1]) && IsDigit(text[i + 1])) {
+    if ((c == '-' || c == '/' || c == ':' || c == '.') && IsAsciiDigit(text[i - 1]) &&
+        IsAsciiDigit(text[i + 1])) {
       return true;
     }
   }
@@ -92,7 +91,7 @@ std::vector<Spare> SpareChoices(const PageModel& model, const std::vector<Link>&
     rows.push_back(TextsAfter(model, model.elements[static_cast<std::size_t>(link.element)], row));
   }
   if (rowTag.empty() || !std::all_of(rowTag.begin(), rowTag.end(),
-                                     [](char c) { return (c >= 'a' && c <= 'z') || IsDigit(c); })) {
+                                     [](char c) { return (c >= 'a' && c <= 'z') || IsAsciiDigit(c); })) {
     return {};
   }
   // The tags a spare text may stand after: none that ends the row, or (where rows nest elements of their

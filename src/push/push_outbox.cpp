@@ -368,11 +368,6 @@ int FoldRounds(Connection& connection, std::int64_t nowMs, const std::function<b
   return added;
 }
 
-int FoldLeftRounds(Connection& connection, std::int64_t nowMs, std::string* error) {
-  return FoldRounds(
-      connection, nowMs, [] { return true; }, error);
-}
-
 std::vector<OutboxEntry> WaitingMessages(Connection& connection, int channel) {
   return EntriesOf(
       Query(connection, std::string(kOutboxColumns) + " where channel=" + Int(channel) + " order by id"));

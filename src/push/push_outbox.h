@@ -113,8 +113,6 @@ int FoldQueue(Connection& connection, std::int64_t nowMs, std::string* error = n
 // Returns the messages added, -1 when the database refused.
 int FoldRounds(Connection& connection, std::int64_t nowMs, const std::function<bool()>& othersGone,
                std::string* error = nullptr);
-// FoldRounds for a caller that knows no other program pushes (tests, a start holding the monitor lock).
-int FoldLeftRounds(Connection& connection, std::int64_t nowMs, std::string* error = nullptr);
 
 // Every waiting message of the channel, oldest first.
 std::vector<OutboxEntry> WaitingMessages(Connection& connection, int channel);

@@ -17,6 +17,17 @@ namespace qw {
 // Whether the byte begins a two-byte character.
 constexpr bool IsGbkLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
+// ASCII digits, which are never the second byte of a character.
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// Whether the text is one or more ASCII digits.
+inline bool AllAsciiDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (!IsAsciiDigit(c)) return false;
+  }
+  return true;
+}
+
 // Length of the character at 0-based index i (a lead byte at the end counts as one).
 inline std::size_t GbkCharLength(std::string_view text, std::size_t i) {
   return IsGbkLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;

@@ -93,7 +93,7 @@ TEST_F(PushOutboxTest, ARoundLeftByACrashIsReadBackWithoutTheArticlesStoredSince
   round.alerted.Add("bbs", "mine", "http://bbs.example/mine", "");
   ASSERT_TRUE(FinishPushRound(std::move(round)));
 
-  ASSERT_EQ(FoldLeftRounds(main_, 1000), 2);
+  ASSERT_EQ(FoldRounds(main_, 1000, [] { return true; }), 2);
   std::vector<std::string> titles;
   for (const OutboxEntry& entry : WaitingMessages(main_, channel)) {
     for (const PushArticle& article : entry.message.listed) titles.push_back(article.title);

@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <csignal>
 #include <cstdio>
 #include <string>
 

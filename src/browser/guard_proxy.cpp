@@ -458,11 +458,13 @@ std::unique_ptr<GuardProxy> GuardProxy::Start(std::string& why) {
   }
   shared->self = *IpAddress::FromSocket(reinterpret_cast<const sockaddr&>(address));
   shared->port = ntohs(address.sin_port);
-  return std::unique_ptr<GuardProxy>(new GuardProxy(std::move(shared), ntohs(address.sin_port)));
+  return std::unique_ptr<GuardProxy>(new GuardProxy(std::move(shared)));
 }
 
-GuardProxy::GuardProxy(std::shared_ptr<Shared> shared, int port)
-    : shared_(std::move(shared)), port_(port), acceptor_([shared = shared_] { Accept(shared); }) {}
+GuardProxy::GuardProxy(std::shared_ptr<Shared> shared)
+    : shared_(std::move(shared)), acceptor_([shared = shared_] { Accept(shared); }) {}
+
+int GuardProxy::Port() const { return shared_->port; }
 
 GuardProxy::~GuardProxy() {
   // Every wait of the acceptor and the connections sees the stop; the connections end on their own.

@@ -24,7 +24,7 @@ class GuardProxy {
   GuardProxy(const GuardProxy&) = delete;
   GuardProxy& operator=(const GuardProxy&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const;
 
   // A page whose own address is that of host: the user name and password its connections must carry.
   struct Credentials {
@@ -40,10 +40,9 @@ class GuardProxy {
   struct Shared;
 
  private:
-  GuardProxy(std::shared_ptr<Shared> shared, int port);
+  explicit GuardProxy(std::shared_ptr<Shared> shared);
 
   std::shared_ptr<Shared> shared_;
-  int port_ = 0;
   std::thread acceptor_;
 };
 

@@ -13,6 +13,14 @@
 namespace qw::browser {
 namespace {
 
+// Whether a request for url may be made at all.
+bool SchemeAllowed(const QUrl& url) {
+  static const QStringList kAllowed{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ws"),
+                                    QStringLiteral("wss"),  QStringLiteral("data"),  QStringLiteral("blob"),
+                                    QStringLiteral("about")};
+  return kAllowed.contains(url.scheme(), Qt::CaseInsensitive);
+}
+
 GuardProxy* Proxy(std::string* why = nullptr) {
   static std::unique_ptr<GuardProxy> proxy = [&] {
     std::string reason;
@@ -87,13 +95,6 @@ QStringList RefusedHosts(const QWebEnginePage* page) {
   if (credentials == nullptr || proxy == nullptr) return hosts;
   for (const std::string& host : proxy->Refused(credentials->Get())) hosts << QString::fromStdString(host);
   return hosts;
-}
-
-bool SchemeAllowed(const QUrl& url) {
-  static const QStringList kAllowed{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ws"),
-                                    QStringLiteral("wss"),  QStringLiteral("data"),  QStringLiteral("blob"),
-                                    QStringLiteral("about")};
-  return kAllowed.contains(url.scheme(), Qt::CaseInsensitive);
 }
 
 }  // namespace qw::browser

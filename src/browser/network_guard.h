@@ -25,7 +25,4 @@ void GuardPage(QWebEnginePage* page, const QUrl& pageAddress);
 // The hosts the guard refused to page so far, the first few.
 QStringList RefusedHosts(const QWebEnginePage* page);
 
-// Whether a request for url may be made at all.
-bool SchemeAllowed(const QUrl& url);
-
 }  // namespace qw::browser

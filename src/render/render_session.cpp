@@ -42,8 +42,6 @@ std::string HelperBesideProgram(const char* name) {
   return (program.parent_path() / name).string();
 }
 
-std::string RendererBesideProgram() { return HelperBesideProgram(kHelperName); }
-
 struct RenderSession::Helper {
   std::unique_ptr<RendererProcess> process;
   std::thread reader;
@@ -79,7 +77,8 @@ RenderSession::Figures RenderSession::Counts() const {
 std::shared_ptr<RenderSession::Helper> RenderSession::HelperForPage(std::string& why) {
   if (current_ && current_->open) return current_;
   if (current_) retired_.push_back(std::exchange(current_, nullptr));
-  const std::string path = settings_.helperPath.empty() ? RendererBesideProgram() : settings_.helperPath;
+  const std::string path =
+      settings_.helperPath.empty() ? HelperBesideProgram(kHelperName) : settings_.helperPath;
   std::unique_ptr<RendererProcess> process = RendererProcess::Start(path, why);
   if (!process) return nullptr;
   auto helper = std::make_shared<Helper>();

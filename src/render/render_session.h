@@ -46,8 +46,6 @@ struct RenderSettings {
   std::size_t maxDocumentBytes = 64u << 20;
 };
 
-// quillwatch-render beside the running program.
-std::string RendererBesideProgram();
 // The helper of this name beside the running program.
 std::string HelperBesideProgram(const char* name);
 

@@ -27,7 +27,6 @@ class LoginCapture final : public QObject {
   // Opens the login window on url (UTF-8) with the browser identification ua and the page encoding; a
   // window already open is closed first. False, with why, when the helper cannot start.
   bool Open(const std::string& url, const std::string& ua, const std::string& encoding, QString& why);
-  bool IsOpen() const { return process_ != nullptr; }
 
  signals:
   // The window was closed with 完成 or by the user: the cookies a fetch of the address sends, as "a=1; b=2".

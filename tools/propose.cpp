@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -154,10 +155,14 @@ int main(int argc, char** argv) {
   qw::propose::Proposals proposals = qw::propose::ProposeSchemes(page, qw::Utf8ToGbk(address));
   // A fetched page's feeds on its own site are fetched alike and offered among its candidates; a saved page's
   // are named only, nothing is fetched for a FILE.
+  std::map<std::string, std::string>
+      feedCodes;  // each feed fetched (GBK address): the encoding it was read in
   if (IsWebAddress(source)) {
-    qw::propose::OfferAnnouncedFeeds(proposals, [](const std::string& feed) {
+    qw::propose::OfferAnnouncedFeeds(proposals, [&feedCodes](const std::string& feed) {
       const std::string ua(qw::kDefaultAgent);
-      return qw::propose::FetchProposalPage(qw::GbkToUtf8(feed), {}, ua).text;
+      qw::propose::FetchedProposalPage fetched = qw::propose::FetchProposalPage(qw::GbkToUtf8(feed), {}, ua);
+      feedCodes[feed] = fetched.code;
+      return std::move(fetched.text);
     });
   }
   if (proposals.candidates.empty() && proposals.builtByScripts) {
@@ -174,7 +179,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qw-propose: nothing repeats on the page; no scheme to write\n");
       return 1;
     }
-    return PrintSchemeFile(proposals.candidates.front(), *schemeName, category, address, code);
+    // An announced feed's candidate watches the feed: its address, the encoding it was read in.
+    const qw::propose::ProposedScheme& best = proposals.candidates.front();
+    if (!best.address.empty())
+      return PrintSchemeFile(best, *schemeName, category, qw::GbkToUtf8(best.address),
+                             feedCodes[best.address]);
+    return PrintSchemeFile(best, *schemeName, category, address, code);
   }
   nlohmann::ordered_json out;
   out["candidates"] = nlohmann::ordered_json::array();

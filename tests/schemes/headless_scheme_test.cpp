@@ -12,6 +12,7 @@
 #include "storage/settings_file.h"
 #include "support/board_server.h"
 #include "support/child_program.h"
+#include "support/http_test_server.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -53,6 +54,31 @@ TEST(HeadlessSchemeTest, AProposedSchemeFileIsImportedAndWatched) {
   EXPECT_EQ(stored.Cell(0, 1),
             board.BoardUrl(1).substr(0, board.BoardUrl(1).rfind('/') + 1) + "thread-105.html");
   EXPECT_EQ(Query(connection, "select name from rule").Cell(0, 0), QW_GBK("本地论坛"));
+}
+
+// A page without a list of its own that announces a feed: the feed is the best candidate, and the scheme file
+// watches the feed, at its address and in its encoding (a GBK page, a UTF-8 feed).
+TEST(HeadlessSchemeTest, AFeedProposedForAPageIsWatchedAtTheFeed) {
+  std::string feed;
+  HttpTestServer server([&](const ReceivedRequest& request) {
+    if (request.raw.starts_with("GET /rss.xml ")) return MakeResponse(200, feed);
+    return MakeResponse(200, Utf8ToGbk("<html><head><meta charset=\"gbk\"><link rel=\"alternate\" "
+                                       "type=\"application/rss+xml\" href=\"/rss.xml\"></head>"
+                                       "<body><p>本站动态请订阅。</p></body></html>"));
+  });
+  feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>动态</title>";
+  for (int i = 5; i >= 1; --i) {
+    feed += "<item><title>第" + std::to_string(i) + "条动态</title><link>" +
+            server.Url("/t/" + std::to_string(i) + ".html") + "</link></item>";
+  }
+  feed += "</channel></rss>";
+
+  const ProgramRun proposed =
+      RunProgram(QW_PROPOSE_BIN, {"--scheme-file", "动态", server.Url("/index.html")});
+  ASSERT_EQ(proposed.status, 0) << proposed.err;
+  EXPECT_NE(proposed.out.find("\"" + server.Url("/rss.xml") + "\""), std::string::npos) << proposed.out;
+  EXPECT_EQ(proposed.out.find("/index.html"), std::string::npos) << proposed.out;
+  EXPECT_NE(proposed.out.find("\"encoding\": \"UTF-8\""), std::string::npos) << proposed.out;
 }
 
 TEST(HeadlessSchemeTest, NothingToProposeIsNoSchemeFile) {

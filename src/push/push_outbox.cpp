@@ -42,16 +42,21 @@ std::vector<OutboxEntry> EntriesOf(const ResultTable& table) {
 constexpr std::string_view kOutboxColumns =
     "select id,channel,created,attempts,next_try,message from push_outbox";
 
-// The statements that fold the channel's oldest waiting messages into its oldest one, so that with adding
-// more messages it keeps kOutboxPerChannel at most. The folded message keeps the oldest's place and age.
+// The statements that fold the channel's oldest waiting messages of articles into its oldest one, so that
+// with adding more messages it keeps kOutboxPerChannel at most. The folded message keeps the oldest's place
+// and age. A notice stays a message of its own: it tells of no article, and its caption would hide theirs.
 std::string FoldOldest(Connection& connection, int channel, int adding) {
   const ResultTable count =
       Query(connection, "select count(*) from push_outbox where channel=" + Int(channel));
   const int excess = ToInteger(count.Cell(0, 0)) + adding - kOutboxPerChannel;
   if (excess <= 0) return {};
-  const std::vector<OutboxEntry> oldest =
-      EntriesOf(Query(connection, std::string(kOutboxColumns) + " where channel=" + Int(channel) +
-                                      " order by id limit " + Int(excess + 1)));
+  std::vector<OutboxEntry> oldest;
+  for (OutboxEntry& entry : EntriesOf(Query(
+           connection, std::string(kOutboxColumns) + " where channel=" + Int(channel) + " order by id"))) {
+    if (!entry.message.notice.empty()) continue;
+    oldest.push_back(std::move(entry));
+    if (static_cast<int>(oldest.size()) == excess + 1) break;
+  }
   if (oldest.size() < 2) return {};
   PushMessage folded = oldest.front().message;
   std::string others;

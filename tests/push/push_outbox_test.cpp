@@ -136,6 +136,40 @@ TEST_F(PushOutboxTest, BeyondTheLimitTheOldestAreFoldedNeverDropped) {
   EXPECT_EQ(waiting.back().message.listed[0].title, "new");
 }
 
+// A notice is a message of its own at the limit too: folded into articles, or articles into it, it would be
+// lost or would hide them.
+TEST_F(PushOutboxTest, BeyondTheLimitANoticeStaysAMessageOfItsOwn) {
+  const int channel = AddChannel(true, false);
+  std::string fill;
+  for (int i = 0; i < kOutboxPerChannel; ++i) {
+    PushMessage one;
+    if (i == 0 || i == 2) {
+      one.notice = "notice" + std::to_string(i);
+    } else {
+      one.Add({"论坛", "old" + std::to_string(i), "http://bbs.example/" + std::to_string(i), ""});
+    }
+    fill += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
+            std::to_string(channel) + "," + std::to_string(i) + ",0,0,'" + MessageToJson(one) + "');";
+  }
+  ASSERT_TRUE(ExecuteAtomically(main_, fill));
+  StoreArticle("new", "");
+  ASSERT_EQ(FoldQueue(main_, 5000), 1);
+
+  const std::vector<OutboxEntry> waiting = WaitingMessages(main_, channel);
+  ASSERT_EQ(static_cast<int>(waiting.size()), kOutboxPerChannel);
+  int articles = 0;
+  std::vector<std::string> notices;
+  for (const OutboxEntry& entry : waiting) {
+    articles += entry.message.count;
+    if (!entry.message.notice.empty()) {
+      notices.push_back(entry.message.notice);
+      EXPECT_EQ(entry.message.count, 0);
+    }
+  }
+  EXPECT_EQ(notices, (std::vector<std::string>{"notice0", "notice2"}));
+  EXPECT_EQ(articles, kOutboxPerChannel - 2 + 1);
+}
+
 TEST_F(PushOutboxTest, AChannelsSecretMakesTheFilePrivate) {
   ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
   PushChannel channel{0, "mail", "mail", R"({"server":"127.0.0.1","password":"p4ss-w0rd"})", true, false};

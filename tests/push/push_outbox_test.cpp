@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "push/push_channel.h"
 #include "storage/database_fixture.h"
 #include "storage/keyword_marks.h"
@@ -112,16 +114,26 @@ TEST_F(PushOutboxTest, AFoldTheDatabaseRefusesKeepsTheQueue) {
   EXPECT_EQ(FoldQueue(main_, 1000), 1);
 }
 
-TEST_F(PushOutboxTest, BeyondTheLimitTheOldestAreFoldedNeverDropped) {
-  const int channel = AddChannel(true, false);
+// The channel's outbox at its limit: message i made "created" at i, an article each but at the notices'
+// places.
+std::string FullOutbox(int channel, const std::set<int>& notices = {}) {
   std::string fill;
   for (int i = 0; i < kOutboxPerChannel; ++i) {
     PushMessage one;
-    one.Add({"论坛", "old" + std::to_string(i), "http://bbs.example/" + std::to_string(i), ""});
+    if (notices.contains(i)) {
+      one.notice = "notice" + std::to_string(i);
+    } else {
+      one.Add({"论坛", "old" + std::to_string(i), "http://bbs.example/" + std::to_string(i), ""});
+    }
     fill += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
             std::to_string(channel) + "," + std::to_string(i) + ",0,0,'" + MessageToJson(one) + "');";
   }
-  ASSERT_TRUE(ExecuteAtomically(main_, fill));
+  return fill;
+}
+
+TEST_F(PushOutboxTest, BeyondTheLimitTheOldestAreFoldedNeverDropped) {
+  const int channel = AddChannel(true, false);
+  ASSERT_TRUE(ExecuteAtomically(main_, FullOutbox(channel)));
   StoreArticle("new", "");
   ASSERT_EQ(FoldQueue(main_, 5000), 1);
 
@@ -140,18 +152,7 @@ TEST_F(PushOutboxTest, BeyondTheLimitTheOldestAreFoldedNeverDropped) {
 // lost or would hide them.
 TEST_F(PushOutboxTest, BeyondTheLimitANoticeStaysAMessageOfItsOwn) {
   const int channel = AddChannel(true, false);
-  std::string fill;
-  for (int i = 0; i < kOutboxPerChannel; ++i) {
-    PushMessage one;
-    if (i == 0 || i == 2) {
-      one.notice = "notice" + std::to_string(i);
-    } else {
-      one.Add({"论坛", "old" + std::to_string(i), "http://bbs.example/" + std::to_string(i), ""});
-    }
-    fill += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
-            std::to_string(channel) + "," + std::to_string(i) + ",0,0,'" + MessageToJson(one) + "');";
-  }
-  ASSERT_TRUE(ExecuteAtomically(main_, fill));
+  ASSERT_TRUE(ExecuteAtomically(main_, FullOutbox(channel, {0, 2})));
   StoreArticle("new", "");
   ASSERT_EQ(FoldQueue(main_, 5000), 1);
 

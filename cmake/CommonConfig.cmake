@@ -26,3 +26,31 @@ if(QW_FUZZ)
   # Coverage instrumentation for the library code the fuzz targets drive.
   target_compile_options(qw_common INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+
+# Units for one system only: name_posix.cpp is built everywhere but on Windows, name_windows.cpp only there.
+function(qw_platform_sources list_var)
+  if(WIN32)
+    list(FILTER ${list_var} EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER ${list_var} EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  set(${list_var} ${${list_var}} PARENT_SCOPE)
+endfunction()
+
+# Programs that run from any folder on Windows carry mingw's C++ and thread runtimes inside themselves; the
+# program with the windows shares the ones shipped beside Qt's libraries.
+function(qw_self_contained)
+  if(WIN32)
+    foreach(target ${ARGN})
+      target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    endforeach()
+  endif()
+endfunction()
+
+if(WIN32)
+  # Windows 10's interfaces; the C library's localtime_r and gmtime_r.
+  target_compile_definitions(qw_common INTERFACE _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX
+    WIN32_LEAN_AND_MEAN _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+  # The larger units hold more sections than the default object format allows.
+  target_compile_options(qw_common INTERFACE -Wa,-mbig-obj)
+endif()

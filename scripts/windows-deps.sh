@@ -172,7 +172,7 @@ build_openssl() {
     log "building OpenSSL $OPENSSL_VERSION"
     rm -rf "$p"
     (cd "$b" && "$src/Configure" mingw64 --cross-compile-prefix=$triple- --prefix="$p" --libdir=lib \
-      no-shared no-tests no-module no-engine no-dso no-legacy no-docs >/dev/null &&
+      no-shared no-tests no-module no-engine no-dso no-legacy >/dev/null &&
       make -s -j"$jobs" build_libs >/dev/null 2>&1 && make -s install_dev >/dev/null)
     rm -rf "$b"
     finish "$p"

@@ -23,12 +23,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "extract/pipeline.h"
 #include "fetch/http_fetcher.h"
 #include "propose/page_fetch.h"
 #include "propose/propose.h"
 #include "schemes/scheme_file.h"
+#include "system/command_line.h"
+#include "system/files.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -86,16 +89,17 @@ std::string Shown(const std::string& gbk) { return qw::GbkToUtf8(gbk); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = qw::StartCommandLineTool(argc, argv);
   std::string address;
   std::string code;  // "1", "0", or empty for the page's own
   std::string source;
   std::optional<std::string> schemeName;
   std::string category;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
     if (arg == "--address" || arg == "--encoding" || arg == "--scheme-file" || arg == "--category") {
-      if (i + 1 >= argc) return Usage(arg + " needs a value");
-      const std::string value = argv[++i];
+      if (i + 1 >= arguments.size()) return Usage(arg + " needs a value");
+      const std::string& value = arguments[++i];
       if (arg == "--scheme-file") {
         if (value.empty()) return Usage("--scheme-file needs the scheme's name");
         schemeName = value;
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   } else {
-    std::ifstream file(source, std::ios::binary);
+    std::ifstream file(qw::PathFromUtf8(source), std::ios::binary);
     if (!file) return Usage("cannot read " + source);
     std::ostringstream bytes;
     bytes << file.rdbuf();

@@ -29,6 +29,8 @@
 #include "storage/database.h"
 #include "storage/replacing_file.h"
 #include "storage/settings_file.h"
+#include "system/command_line.h"
+#include "system/files.h"
 #include "text/encoding.h"
 
 namespace {
@@ -61,16 +63,16 @@ int FailUtf8(int status, const std::string& message) {
 bool OpenProgramDatabase(qw::Connection& connection, const std::filesystem::path& path, std::string& why) {
   switch (qw::OpenDatabase(connection, path)) {
     case qw::OpenResult::Missing:
-      why = "no database at " + path.string();
+      why = "no database at " + qw::PathUtf8(path);
       return false;
     case qw::OpenResult::Failed:
-      why = "cannot open " + path.string() + ": " + qw::GbkToUtf8(qw::LastError(connection));
+      why = "cannot open " + qw::PathUtf8(path) + ": " + qw::GbkToUtf8(qw::LastError(connection));
       return false;
     case qw::OpenResult::Opened:
       break;
   }
   if (!qw::HasProgramTables(connection)) {
-    why = path.string() + " has no tables rule and info";
+    why = qw::PathUtf8(path) + " has no tables rule and info";
     return false;
   }
   return true;
@@ -104,7 +106,7 @@ int Export(const std::vector<std::string>& args) {
     if (!ParseId(rest[i], id)) return FailUtf8(kBadInput, "not a scheme id: " + rest[i]);
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }
-  const std::filesystem::path database = rest[0];
+  const std::filesystem::path database = qw::PathFromUtf8(rest[0]);
   const std::string file = rest[1];
 
   qw::Connection connection;
@@ -120,7 +122,7 @@ int Export(const std::vector<std::string>& args) {
       std::fprintf(stderr,
                    "qw-schemes: no settings file at %s to name the categories; put the program's "
                    "mavonet.ini beside the database\n",
-                   settings.Path().c_str());
+                   qw::PathUtf8(settings.Path()).c_str());
     }
     return kCannotReadOrWrite;
   }
@@ -130,7 +132,7 @@ int Export(const std::vector<std::string>& args) {
     std::fwrite(exported.text.data(), 1, exported.text.size(), stdout);
     if (std::fflush(stdout) != 0) return FailUtf8(kCannotReadOrWrite, "cannot write to standard output");
   } else {
-    qw::ReplacingFile out(file);
+    qw::ReplacingFile out(qw::PathFromUtf8(file));
     if (!out.Ok() || !out.Write(exported.text) || !out.Commit()) return Fail(kCannotReadOrWrite, out.Error());
   }
   std::fprintf(stderr, "exported %d scheme(s)%s\n", exported.count, withCookie ? " with their cookies" : "");
@@ -148,7 +150,7 @@ int Import(const std::vector<std::string>& args) {
     }
   }
   if (rest.size() != 2) return Usage();
-  const std::filesystem::path database = rest[0];
+  const std::filesystem::path database = qw::PathFromUtf8(rest[0]);
   const std::string file = rest[1];
 
   std::string bytes;
@@ -156,7 +158,7 @@ int Import(const std::vector<std::string>& args) {
     std::ifstream in;
     std::istream* stream = &std::cin;
     if (file != "-") {
-      in.open(file, std::ios::binary);
+      in.open(qw::PathFromUtf8(file), std::ios::binary);
       if (!in) return FailUtf8(kCannotReadOrWrite, "cannot read " + file);
       stream = &in;
     }
@@ -201,9 +203,10 @@ int Import(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  const std::vector<std::string> arguments = qw::StartCommandLineTool(argc, argv);
+  if (arguments.empty()) return Usage();
+  const std::string& command = arguments[0];
+  const std::vector<std::string> args(arguments.begin() + 1, arguments.end());
   if (command == "export") return Export(args);
   if (command == "import") return Import(args);
   return Usage();

@@ -1,12 +1,11 @@
 #include "push/push_channel.h"
 
-#include <sys/stat.h>
-
 #include <nlohmann/json.hpp>
 
 #include "push/push_gate.h"
 #include "storage/database.h"
 #include "storage/sql_literal.h"
+#include "system/files.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -87,10 +86,11 @@ std::string DatabaseFileOf(Connection& connection) {
 bool MakePrivate(Connection& connection) {
   const std::string file = DatabaseFileOf(connection);
   if (file.empty()) return true;  // in memory
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return false;
-  if ((status.st_mode & 0077) == 0) return true;
-  return ::chmod(file.c_str(), status.st_mode & 0700) == 0;
+  const std::filesystem::path path = PathFromUtf8(file);
+  const std::optional<FileFacts> status = FactsOfPath(path);
+  if (!status) return false;
+  if ((status->mode & 0077) == 0) return true;
+  return SetPathMode(path, status->mode & 0700);
 }
 
 // Pieces of an address shorter than this are words of the service ("send", "hook"), not keys.

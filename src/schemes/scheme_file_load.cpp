@@ -1,13 +1,11 @@
 #include "schemes/scheme_file_load.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
+#include "system/files.h"
 #include "text/encoding.h"
 
 namespace qw {
@@ -20,7 +18,7 @@ class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) CloseFile(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -37,24 +35,24 @@ std::error_code LastSystemError() { return {errno, std::system_category()}; }
 SchemeFileLoad LoadSchemeFile(const std::filesystem::path& path, const SchemeFileReading& reading) {
   SchemeFileLoad load;
   // Without O_NONBLOCK, opening a pipe waits until someone writes to it.
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const Descriptor file(OpenFile(path, kOpenRead | kOpenNoWait));
   if (file.Get() < 0) {
     load.readError = LastSystemError();
     return load;
   }
-  struct stat status {};
-  if (::fstat(file.Get(), &status) != 0) {
+  const std::optional<FileFacts> status = FactsOf(file.Get());
+  if (!status) {
     load.readError = LastSystemError();
     return load;
   }
-  if (!S_ISREG(status.st_mode)) {
+  if (!status->regular) {
     load.notAFile = true;
     return load;
   }
 
   std::string bytes;
   const std::size_t wanted = std::min<std::size_t>(
-      kSchemeFileLimit + 1, static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1);
+      kSchemeFileLimit + 1, static_cast<std::size_t>(std::min<std::uint64_t>(status->size, kSchemeFileLimit)) + 1);
   bytes.reserve(wanted);
   while (bytes.size() <= kSchemeFileLimit) {
     if (reading.stop.stop_requested()) {
@@ -64,11 +62,7 @@ SchemeFileLoad LoadSchemeFile(const std::filesystem::path& path, const SchemeFil
     const std::size_t had = bytes.size();
     const std::size_t piece = std::min(kPiece, kSchemeFileLimit + 1 - had);
     bytes.resize(had + piece);
-    const ssize_t got = ::read(file.Get(), bytes.data() + had, piece);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(had);
-      continue;
-    }
+    const long long got = ReadFile(file.Get(), bytes.data() + had, piece);
     if (got < 0) {
       load.readError = LastSystemError();
       return load;

@@ -6,6 +6,7 @@
 
 #include "health/health_book.h"
 #include "schemes/scheme_file.h"
+#include "system/files.h"
 #include "storage/database.h"
 #include "storage/scheme_options.h"
 #include "storage/scheme_statements.h"
@@ -158,7 +159,7 @@ ImportOutcome ImportSchemes(Connection& connection, SettingsFile& settings, cons
     }
     if (!settings.WriteSetting(CategoriesKey(), value)) {
       outcome.error = Utf8ToGbk(
-          std::string("无法写入设置文件 ").append(settings.Path().string()).append("，类别未能添加"));
+          std::string("无法写入设置文件 ").append(PathUtf8(settings.Path())).append("，类别未能添加"));
       return outcome;
     }
   }

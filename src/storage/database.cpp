@@ -1,14 +1,12 @@
 #include "storage/database.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 
 #include "storage/sql_literal.h"
+#include "system/files.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 #include "text/waiting.h"
@@ -36,12 +34,11 @@ std::string ClippedError(const char* message) {
 
 // True when path names a regular file this process can open for reading.
 bool ReadableFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenFile(path, kOpenRead);
   if (fd < 0) return false;
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular;
+  const std::optional<FileFacts> facts = FactsOf(fd);
+  CloseFile(fd);
+  return facts && facts->regular;
 }
 
 const std::string& NotOpenText() { return QW_GBK("数据库未打开"); }
@@ -157,7 +154,7 @@ OpenResult OpenDatabase(Connection& connection, const std::filesystem::path& pat
   }
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(PathUtf8(path).c_str(), &db, flags, nullptr) != SQLITE_OK) {
     connection.lastError_ = ClippedError(db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close_v2(db);
     return OpenResult::Failed;

@@ -1,13 +1,13 @@
 #include "storage/database_backup.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <thread>
 
 #include "storage/database.h"
 #include "storage/replacing_file.h"
+#include "system/files.h"
 #include "text/encoding.h"
 
 namespace qw {
@@ -122,8 +122,10 @@ BackupResult BackupDatabase(Connection& source, const std::filesystem::path& tar
   // The copy is written by its owner alone, and then given the database's mode (a read-only database's
   // copy too): it is as private as the database, never more open.
   ReplacingFile file(target, 0600);
-  struct stat info {};
-  if (!sourcePath.empty() && ::stat(sourcePath.c_str(), &info) == 0) file.SetFinalMode(info.st_mode & 0777);
+  if (!sourcePath.empty()) {
+    if (const std::optional<FileFacts> facts = FactsOfPath(PathFromUtf8(sourcePath)))
+      file.SetFinalMode(facts->mode & 0777);
+  }
   if (!file.Ok()) {
     BackupResult result;
     result.error = file.Error();
@@ -132,7 +134,7 @@ BackupResult BackupDatabase(Connection& source, const std::filesystem::path& tar
   std::unique_ptr<sqlite3, CloseCopy> copy;
   {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.TemporaryPath().c_str(), &db,
+    const int rc = sqlite3_open_v2(PathUtf8(file.TemporaryPath()).c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     copy.reset(db);
     if (rc != SQLITE_OK) return Failed("无法打开新建的备份文件：" + Reason(rc));

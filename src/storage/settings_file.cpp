@@ -1,12 +1,10 @@
 #include "storage/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 
+#include "storage/replacing_file.h"
+#include "system/files.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -100,7 +98,7 @@ Location Locate(const std::vector<Line>& lines, std::string_view key) {
 // The whole file, or nothing when it cannot be read; a missing file reads as empty.
 std::optional<std::string> ReadWhole(const std::filesystem::path& path, bool& exists) {
   exists = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenFile(path, kOpenRead);
   if (fd < 0) {
     if (errno == ENOENT) return std::string();
     exists = true;
@@ -110,40 +108,26 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& path, bool& ex
   std::string content;
   char buffer[65536];
   while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const long long got = ReadFile(fd, buffer, sizeof buffer);
     if (got < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
+      CloseFile(fd);
       return std::nullopt;
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
+  CloseFile(fd);
   return content;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t put = ::write(fd, data.data(), data.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
 }
 
 // Writes the whole content over the file where it stands, creating it with mode when missing. A failure
 // halfway can leave the file cut short, so this is only the way where a replace is impossible or would change
 // the file.
-bool RewriteInPlace(const std::filesystem::path& path, std::string_view content, mode_t mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+bool RewriteInPlace(const std::filesystem::path& path, std::string_view content, unsigned mode) {
+  const int fd = OpenFile(path, kOpenWrite | kOpenCreate, mode);
   if (fd < 0) return false;
-  bool ok =
-      WriteAll(fd, content) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  bool ok = WriteWhole(fd, content) && TruncateFile(fd, content.size()) && SyncFile(fd);
+  ok = CloseFile(fd) && ok;
   return ok;
 }
 
@@ -153,21 +137,13 @@ enum class Replaced { kDone, kFailed, kNotPossible };
 // full disk, a crash) leaves the old settings intact instead of a truncated file. The new file gets mode and,
 // when the file exists (original), its owner and group. kNotPossible: the temporary file cannot be made (a
 // directory the user may not write to) or cannot be given the owner; nothing was changed.
-Replaced ReplaceFile(const std::filesystem::path& path, std::string_view content, mode_t mode,
-                     const struct stat* original) {
-  std::string pattern = path.string() + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return Replaced::kNotPossible;
-  if (original != nullptr && ::fchown(fd, original->st_uid, original->st_gid) != 0) {
-    ::close(fd);
-    ::unlink(pattern.c_str());
-    return Replaced::kNotPossible;
-  }
-  bool ok = WriteAll(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(pattern.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(pattern.c_str());
-  return ok ? Replaced::kDone : Replaced::kFailed;
+Replaced ReplaceWhole(const std::filesystem::path& path, std::string_view content, unsigned mode,
+                      const FileFacts* original) {
+  ReplacingFile file(path, mode);
+  if (!file.Ok()) return Replaced::kNotPossible;
+  if (original != nullptr && !file.SetOwner(*original)) return Replaced::kNotPossible;
+  file.SetFinalMode(mode);
+  return file.Write(content) && file.Commit() ? Replaced::kDone : Replaced::kFailed;
 }
 
 // A value holding a line break, or a NUL, could not be read back and would add lines of its own.
@@ -222,19 +198,18 @@ bool SettingsFile::WriteSetting(std::string_view key, std::string_view value) {
   bool exists = false;
   const std::optional<std::string> content = ReadWhole(target, exists);
   if (!content) return false;  // An unreadable file is never replaced by one that lost its other lines.
-  mode_t mode = 0644;
-  struct stat info {};
+  unsigned mode = 0644;
+  FileFacts info;
   if (exists) {
-    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const std::optional<FileFacts> facts = FactsOfPath(target);
+    if (!facts || !facts->regular) return false;
+    info = *facts;
     // A rename would slip past a read-only file's mode; such a file is refused as Windows refuses a read-only
     // file, whoever the user is.
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
-      return false;
-    mode = info.st_mode & 07777;
+    if ((info.mode & 0222) == 0 || !MayWrite(target)) return false;
+    mode = info.mode;
   } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+    mode = CreationMode();
   }
 
   std::vector<Line> lines = SplitLines(*content);
@@ -266,8 +241,8 @@ bool SettingsFile::WriteSetting(std::string_view key, std::string_view value) {
   out.reserve(content->size() + entry.size() + 16);
   for (const Line& line : lines) out.append(line.text).append(line.end);
   // A rename would leave the file's other hard links with the old settings.
-  if (exists && info.st_nlink > 1) return RewriteInPlace(target, out, mode);
-  switch (ReplaceFile(target, out, mode, exists ? &info : nullptr)) {
+  if (exists && info.links > 1) return RewriteInPlace(target, out, mode);
+  switch (ReplaceWhole(target, out, mode, exists ? &info : nullptr)) {
     case Replaced::kDone:
       return true;
     case Replaced::kFailed:

@@ -11,6 +11,7 @@
 #define QW_X86_SEARCH 1
 #endif
 
+#include "system/memory_search.h"
 #include "text/simd_level.h"
 
 namespace qw {
@@ -63,8 +64,8 @@ void ChooseProbes(std::string_view needle, std::size_t& first, std::size_t& seco
 }
 
 std::size_t MemmemFrom(std::string_view haystack, std::string_view needle, std::size_t from) {
-  const void* hit = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
-  return hit == nullptr ? std::string_view::npos : static_cast<const char*>(hit) - haystack.data();
+  const char* hit = FindInMemory(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+  return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(hit - haystack.data());
 }
 
 // Checks the candidate starts in a block: bit j of mask marks position base + j. Returns the first real

@@ -1,44 +1,26 @@
 #include "text/encoding.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "text/code_page.h"
 
 namespace qw {
 namespace {
 
-// One conversion descriptor per thread and direction, opened on first use and reset before each conversion.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+// The bytes without their NUL bytes: the text itself when it holds none, else a copy in storage. A NUL is
+// never part of a longer character in UTF-8 or GBK, and a browser shows nothing for one, so leaving it out
+// keeps the characters around it whole.
+std::string_view WithoutNul(std::string_view bytes, std::string& storage) {
+  if (std::memchr(bytes.data(), 0, bytes.size()) == nullptr) return bytes;
+  storage.assign(bytes);
+  std::erase(storage, '\0');
+  return storage;
+}
 
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+}  // namespace
 
-  // Converts input into out from index `written` on, within out's current size. Stops at the end of the
-  // input, at the first sequence the converter rejects, or when out is full (then noRoom is set). Returns how
-  // many input bytes were consumed.
-  std::size_t Convert(std::string_view input, std::string& out, std::size_t& written, bool& noRoom) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    char* outPtr = out.data() + written;
-    std::size_t outLeft = out.size() - written;
-    const std::size_t result = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
-    noRoom = result == static_cast<std::size_t>(-1) && errno == E2BIG;
-    written = out.size() - outLeft;
-    return input.size() - inLeft;
-  }
-
- private:
-  iconv_t cd_;
-};
+namespace code_page {
 
 // Reads the UTF-8 sequence at the start of s (not empty). Returns its length when it is well formed;
 // otherwise returns 0 and sets `invalid` to the length of its maximal ill-formed subpart (at least one byte),
@@ -80,29 +62,18 @@ std::size_t Utf8Sequence(std::string_view s, std::size_t& invalid) {
   return length;
 }
 
-// The bytes without their NUL bytes: the text itself when it holds none, else a copy in storage. A NUL is
-// never part of a longer character in UTF-8 or GBK, and a browser shows nothing for one, so leaving it out
-// keeps the characters around it whole.
-std::string_view WithoutNul(std::string_view bytes, std::string& storage) {
-  if (std::memchr(bytes.data(), 0, bytes.size()) == nullptr) return bytes;
-  storage.assign(bytes);
-  std::erase(storage, '\0');
-  return storage;
-}
-
-}  // namespace
+}  // namespace code_page
 
 std::string Utf8ToGbk(std::string_view bytes) {
   std::string withoutNul;
   bytes = WithoutNul(bytes, withoutNul);
   if (bytes.empty()) return {};
-  thread_local Converter converter("CP936", "UTF-8");
   // GBK never takes more bytes than UTF-8 for the same character, and a replacement takes one byte.
   std::string out(bytes.size(), '\0');
   std::size_t written = 0;
   while (!bytes.empty()) {
     bool noRoom = false;
-    const std::size_t used = converter.ok() ? converter.Convert(bytes, out, written, noRoom) : 0;
+    const std::size_t used = code_page::Utf8ToGbk(bytes, out, written, noRoom);
     bytes.remove_prefix(used);
     if (bytes.empty()) break;
     if (noRoom || out.size() - written < 8) {  // room for a replacement and the next try: grow and go on
@@ -111,7 +82,7 @@ std::string Utf8ToGbk(std::string_view bytes) {
     }
     // Rejected here: a character GBK lacks, or a sequence that is not UTF-8. Either becomes one "?".
     std::size_t invalid = 0;
-    const std::size_t valid = Utf8Sequence(bytes, invalid);
+    const std::size_t valid = code_page::Utf8Sequence(bytes, invalid);
     out[written++] = '?';
     bytes.remove_prefix(valid != 0 ? valid : invalid);
   }
@@ -123,14 +94,13 @@ std::string GbkToUtf8(std::string_view gbk) {
   std::string withoutNul;
   gbk = WithoutNul(gbk, withoutNul);
   if (gbk.empty()) return {};
-  thread_local Converter converter("UTF-8", "CP936");
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   // Every GBK byte becomes at most three UTF-8 bytes (a replacement character included).
   std::string out(gbk.size() * 3, '\0');
   std::size_t written = 0;
   while (!gbk.empty()) {
     bool noRoom = false;
-    const std::size_t used = converter.ok() ? converter.Convert(gbk, out, written, noRoom) : 0;
+    const std::size_t used = code_page::GbkToUtf8(gbk, out, written, noRoom);
     gbk.remove_prefix(used);
     if (gbk.empty()) break;
     if (noRoom || out.size() - written < 8) {  // room for a replacement and the next try: grow and go on

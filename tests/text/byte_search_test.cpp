@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "system/memory_search.h"
+
 namespace qw {
 namespace {
 
 std::size_t Memmem(std::string_view haystack, std::string_view needle) {
-  const void* hit = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
-  return hit == nullptr ? std::string_view::npos : static_cast<const char*>(hit) - haystack.data();
+  const char* hit = FindInMemory(haystack.data(), haystack.size(), needle.data(), needle.size());
+  return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(hit - haystack.data());
 }
 
 const char* LevelName(SearchLevel level) {

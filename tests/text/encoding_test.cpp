@@ -115,5 +115,32 @@ TEST(EncodingTest, ExactFormsRefuseWhatTheLossyOnesWouldReplace) {
   }
 }
 
+// Every GBK pair, every byte above ASCII and every character of the Basic Multilingual Plane convert to the
+// same bytes wherever the program runs: the digest was taken with the C library's converter on Linux, and
+// Windows' code page 936 differs from it in the user-defined areas and 0xFF.
+TEST(EncodingTest, EveryCharacterConvertsAsOnLinux) {
+  std::uint64_t digest = 14695981039346656037ull;
+  const auto add = [&digest](const std::string& bytes) {
+    for (const char c : bytes + '|') digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  };
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    add(GbkToUtf8(std::string(1, static_cast<char>(lead))));
+    for (int trail = 0x01; trail <= 0xFF; ++trail)
+      add(GbkToUtf8(std::string{static_cast<char>(lead), static_cast<char>(trail)}));
+  }
+  for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string utf8;
+    if (c < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    add(Utf8ToGbk(utf8));
+  }
+  EXPECT_EQ(digest, 9219345900982963934ull);
+}
+
 }  // namespace
 }  // namespace qw

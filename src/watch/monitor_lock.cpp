@@ -1,16 +1,13 @@
 #include "watch/monitor_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
+#include "system/files.h"
 #include "text/encoding.h"
+#include "watch/lock_file.h"
 
 namespace qw {
 namespace {
@@ -19,11 +16,9 @@ namespace {
 constexpr std::size_t kHolderBytes = 128;
 
 MonitorHolder ReadHolder(int fd) {
-  char buffer[kHolderBytes] = {};
-  const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
+  const std::string text = ReadLockLine(fd, kHolderBytes - 1);
   MonitorHolder holder;
-  if (got <= 0) return holder;
-  const std::string text(buffer, static_cast<std::size_t>(got));
+  if (text.empty()) return holder;
   const std::size_t space = text.find(' ');
   if (space == std::string::npos || space == 0 || space > 10) return holder;
   if (text.find_first_not_of("0123456789") != space) return holder;
@@ -57,8 +52,8 @@ void MonitorLock::Release() {
   if (fd_ < 0) return;
   // Removed while still locked: whoever opened it meanwhile finds, once it has the lock, that the name no
   // longer leads to it, and tries again (TryMonitorLock).
-  ::unlink(path_.c_str());
-  ::close(fd_);
+  RemoveFile(path_);
+  CloseFile(fd_);
   fd_ = -1;
 }
 
@@ -69,37 +64,34 @@ int TryOnce(const std::filesystem::path& database, const std::string& frontEnd, 
   const std::filesystem::path path = MonitorLockPath(database);
   // A few turns at most: each one lost means another holder let go in between.
   for (int turn = 0; turn < 8; ++turn) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    std::string why;
+    const int fd = OpenLockFile(path, why);
     if (fd < 0) {
-      attempt.error = "cannot open " + path.string() + ": " + std::strerror(errno);
+      attempt.error = "cannot open " + PathUtf8(path) + ": " + why;
       return -1;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int why = errno;
-      if (why == EWOULDBLOCK) {
+    switch (LockWhole(fd, why)) {
+      case LockTaken::kTaken:
+        break;
+      case LockTaken::kHeldByAnother:
         attempt.holder = ReadHolder(fd);
-      } else {
-        attempt.error = "cannot lock " + path.string() + ": " + std::strerror(why);
-      }
-      ::close(fd);
-      return -1;
+        CloseFile(fd);
+        return -1;
+      case LockTaken::kFailed:
+        attempt.error = "cannot lock " + PathUtf8(path) + ": " + why;
+        CloseFile(fd);
+        return -1;
     }
     // The file locked must still be the one of that name, not one its last holder removed.
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
-        opened.st_dev != named.st_dev) {
-      ::close(fd);
+    if (!StillNamedBy(fd, path)) {
+      CloseFile(fd);
       continue;
     }
-    const std::string line = std::to_string(::getpid()) + " " + frontEnd + "\n";
-    if (::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
-      // The lock holds all the same; the one refused only learns less about it.
-    }
+    // A failure leaves the lock held all the same; the one refused only learns less about it.
+    WriteLockLine(fd, std::to_string(::getpid()) + " " + frontEnd + "\n");
     return fd;
   }
-  attempt.error = "cannot lock " + path.string() + ": it keeps changing";
+  attempt.error = "cannot lock " + PathUtf8(path) + ": it keeps changing";
   return -1;
 }
 

@@ -5,20 +5,15 @@
 //
 //   qw-watch [--dir DIR] [--once] [--interval SECONDS] [--schemes ticked|all|ID,ID,...]
 //
-// Exit status: 0 stopped by SIGTERM or SIGINT, or --once with every scheme checked without failure; 1 --once
-// with schemes that failed (named on standard error); 2 bad usage, a database that cannot be opened, no
-// scheme to watch, or another monitor on the database.
-
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
+// Exit status: 0 stopped by SIGTERM or SIGINT (on Windows Ctrl+C, Ctrl+Break, a closing console, a logoff or
+// a shutdown), or --once with every scheme checked without failure; 1 --once with schemes that failed (named
+// on standard error); 2 bad usage, a database that cannot be opened, no scheme to watch, or another monitor
+// on the database.
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -37,10 +32,14 @@
 #include "storage/scheme_cache.h"
 #include "storage/settings_file.h"
 #include "storage/storage.h"
+#include "system/command_line.h"
+#include "system/environment.h"
+#include "system/files.h"
 #include "text/encoding.h"
 #include "watch/line_status_log.h"
 #include "watch/monitor_lock.h"
 #include "watch/monitor_session.h"
+#include "watch/stop_requests.h"
 #include "watch/watch_options.h"
 #include "watch/watch_queue.h"
 
@@ -54,27 +53,14 @@ constexpr int kCannotStart = 2;
 // as the window does (the database's journal keeps every statement whole).
 constexpr std::chrono::milliseconds kEndingGrace{900};
 
-// The worker tells the main thread it has ended with this signal.
-constexpr int kWorkerEnded = SIGUSR1;
-
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "qw-watch: %s\n", message.c_str());
   return status;
 }
 
 std::filesystem::path ProgramDirectory() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : program.parent_path();
-}
-
-sigset_t WatchedSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, kWorkerEnded);
-  return set;
+  const std::filesystem::path program = qw::ProgramFile();
+  return program.empty() ? std::filesystem::current_path() : program.parent_path();
 }
 
 // The schemes checked by the round that failed, each with what came of it; UTF-8.
@@ -90,26 +76,26 @@ std::vector<std::string> Failures(const std::set<int>& checked, const qw::Health
   return failures;
 }
 
-int Watch(const qw::WatchOptions& options) {
+int Watch(const qw::WatchOptions& options, qw::StopRequests& stops) {
   const std::filesystem::path dir = options.dir.empty() ? ProgramDirectory() : options.dir;
   const std::filesystem::path database = dir / "mavo.sdb";
   qw::Storage storage;
   qw::Connection& main = storage.mainConnection;
   switch (qw::OpenDatabase(main, database)) {
     case qw::OpenResult::Missing:
-      return Fail(kCannotStart, "no database at " + database.string());
+      return Fail(kCannotStart, "no database at " + qw::PathUtf8(database));
     case qw::OpenResult::Failed:
       return Fail(kCannotStart,
-                  "cannot open " + database.string() + ": " + qw::GbkToUtf8(qw::LastError(main)));
+                  "cannot open " + qw::PathUtf8(database) + ": " + qw::GbkToUtf8(qw::LastError(main)));
     case qw::OpenResult::Opened:
       break;
   }
   if (!qw::HasProgramTables(main))
-    return Fail(kCannotStart, database.string() + " has no tables rule and info");
+    return Fail(kCannotStart, qw::PathUtf8(database) + " has no tables rule and info");
 
   qw::MonitorLockAttempt attempt = qw::TryMonitorLock(database, qw::kWatchFrontEnd);
   if (attempt.holder) {
-    return Fail(kCannotStart, database.string() + " is monitored by " + qw::DescribeHolder(*attempt.holder) +
+    return Fail(kCannotStart, qw::PathUtf8(database) + " is monitored by " + qw::DescribeHolder(*attempt.holder) +
                                   "; one monitor per database");
   }
   if (!attempt.lock.Held()) return Fail(kCannotStart, attempt.error);
@@ -160,20 +146,16 @@ int Watch(const qw::WatchOptions& options) {
   context.pushWake = [&sender] { sender.Wake(); };
 
   std::atomic<bool> ended{false};
-  const pthread_t mainThread = pthread_self();
   std::thread worker([&] {
     qw::RunMonitorWorker(qw::kPassMonitoring, queue, options.intervalSeconds * 1000, context,
                          stop.get_token());
     ended.store(true);
-    pthread_kill(mainThread, kWorkerEnded);
+    stops.Wake();
   });
 
-  const sigset_t signals = WatchedSignals();
   bool signalled = false;
   while (!ended.load()) {
-    int number = 0;
-    if (sigwait(&signals, &number) != 0) continue;
-    if (number == SIGTERM || number == SIGINT) {
+    if (stops.Wait()) {
       signalled = true;
       break;
     }
@@ -189,10 +171,7 @@ int Watch(const qw::WatchOptions& options) {
         std::fputs("qw-watch: the round did not end in time; leaving without it\n", stderr);
         std::_Exit(kDone);
       }
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      const timespec wait{static_cast<std::time_t>(ns / 1'000'000'000),
-                          static_cast<long>(ns % 1'000'000'000)};
-      sigtimedwait(&signals, nullptr, &wait);
+      stops.Wait(std::chrono::duration_cast<std::chrono::nanoseconds>(left));
     }
   }
   worker.join();
@@ -212,15 +191,10 @@ int Watch(const qw::WatchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Every thread started from here on leaves these signals to the main thread's wait.
-  const sigset_t signals = WatchedSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  // A reader of the output that went away must not end the program in the middle of a round.
-  signal(SIGPIPE, SIG_IGN);
-
+  qw::StopRequests stops;
   qw::WatchOptions options;
   std::string problem;
-  if (!qw::ParseWatchOptions(std::vector<std::string>(argv + 1, argv + argc), options, problem)) {
+  if (!qw::ParseWatchOptions(qw::StartCommandLineTool(argc, argv), options, problem)) {
     std::fprintf(stderr, "qw-watch: %s\n%s", problem.c_str(), qw::kWatchUsage);
     return kCannotStart;
   }
@@ -229,6 +203,6 @@ int main(int argc, char** argv) {
     return kDone;
   }
   // A scheme fetched through the browser starts the renderer helper; here it never needs a screen.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return Watch(options);
+  qw::SetEnvironment("QT_QPA_PLATFORM", "offscreen");
+  return Watch(options, stops);
 }

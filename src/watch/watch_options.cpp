@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "system/files.h"
+
 namespace qw {
 
 const char kWatchUsage[] =
@@ -70,7 +72,7 @@ bool ParseWatchOptions(const std::vector<std::string>& args, WatchOptions& optio
         problem = "--dir needs a directory";
         return false;
       }
-      options.dir = value;
+      options.dir = PathFromUtf8(value);
     } else if (arg == "--interval") {
       std::int64_t seconds = 0;
       // As the window's 频率: ten seconds at least, and within the milliseconds a wait can count.

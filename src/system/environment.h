@@ -1,0 +1,9 @@
+#pragma once
+// The process's environment, which the programs it starts inherit.
+
+namespace qw {
+
+// Sets name to value (ASCII both), replacing what was there.
+void SetEnvironment(const char* name, const char* value);
+
+}  // namespace qw

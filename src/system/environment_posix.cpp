@@ -1,0 +1,9 @@
+#include <stdlib.h>
+
+#include "system/environment.h"
+
+namespace qw {
+
+void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
+
+}  // namespace qw

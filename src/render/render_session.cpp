@@ -1,16 +1,13 @@
 #include "render/render_session.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "render/renderer_process.h"
+#include "system/files.h"
 #include "text/encoding.h"
 
 namespace qw {
@@ -36,10 +33,9 @@ RenderedPage Failed(std::string why) {
 }  // namespace
 
 std::string HelperBesideProgram(const char* name) {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return (program.parent_path() / name).string();
+  const std::filesystem::path program = ProgramFile();
+  if (program.empty()) return {};
+  return PathUtf8(program.parent_path() / name);
 }
 
 struct RenderSession::Helper {
@@ -167,7 +163,6 @@ void RenderSession::Fail(Helper& helper, const std::string& why) {
 }
 
 void RenderSession::Read(std::shared_ptr<Helper> helper) {
-  const int output = helper->process->Output();
   // An answer holds the document escaped, at most six bytes for each of its bytes.
   const std::size_t longest = settings_.maxDocumentBytes * 6 + (1u << 20);
   std::string buffer;
@@ -183,14 +178,11 @@ void RenderSession::Read(std::shared_ptr<Helper> helper) {
   };
 
   for (;;) {
-    pollfd readable{output, POLLIN, 0};
-    const int ready = ::poll(&readable, 1, static_cast<int>(kSampleEvery.count()));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready > 0) {
-      char chunk[1 << 16];
-      const ssize_t n = ::read(output, chunk, sizeof chunk);
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
-      if (n > 0 && !discarding) buffer.append(chunk, static_cast<std::size_t>(n));
+    char chunk[1 << 16];
+    const long long n = helper->process->ReadOutput(chunk, sizeof chunk, kSampleEvery);
+    if (n == 0) break;
+    if (n > 0) {
+      if (!discarding) buffer.append(chunk, static_cast<std::size_t>(n));
       for (std::size_t end; !discarding && (end = buffer.find('\n', searched)) != std::string::npos;) {
         std::optional<RenderAnswer> answer = DecodeRenderAnswer(std::string_view(buffer).substr(0, end));
         buffer.erase(0, end + 1);

@@ -26,8 +26,9 @@ class RendererProcess {
   // Writes the whole line to the helper's input without blocking for long; false when the helper does not
   // take it (gone, or its input full).
   bool Send(std::string_view line);
-  // The helper's output, to read its answers from.
-  int Output() const { return output_; }
+  // Reads what the helper wrote: the bytes read (up to size), 0 at the end of its output, -1 when nothing came
+  // within wait (no limit when it is negative).
+  long long ReadOutput(char* buffer, std::size_t size, std::chrono::milliseconds wait);
   // Closes the helper's input: it ends on its own.
   void CloseInput();
   // Ends the helper and every process of its group at once.
@@ -50,6 +51,10 @@ class RendererProcess {
   mutable std::mutex mutex_;
   bool reaped_ = false;
 };
+
+// Why this build renders no page and opens no login window (GBK, one sentence for the user), or empty where it
+// can.
+const std::string& NoBrowserReason();
 
 // The live processes of a process group, and their anonymous resident memory in bytes, read from /proc.
 struct GroupUsage {

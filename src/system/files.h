@@ -48,8 +48,9 @@ bool SetFileMode(int fd, unsigned mode);
 bool SetPathMode(const std::filesystem::path& path, unsigned mode);
 // Gives the file the owner and group in facts (nothing to do on Windows).
 bool SetFileOwner(int fd, const FileFacts& facts);
-// This process may write the file.
+// This process may write the file; may start the program.
 bool MayWrite(const std::filesystem::path& path);
+bool MayRun(const std::filesystem::path& path);
 // The mode a newly created file gets from 0666.
 unsigned CreationMode();
 

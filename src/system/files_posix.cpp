@@ -88,6 +88,8 @@ bool SetFileOwner(int fd, const FileFacts& facts) { return ::fchown(fd, facts.ow
 
 bool MayWrite(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
+bool MayRun(const std::filesystem::path& path) { return ::access(path.c_str(), X_OK) == 0; }
+
 unsigned CreationMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);

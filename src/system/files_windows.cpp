@@ -105,6 +105,11 @@ bool SetFileOwner(int, const FileFacts&) { return true; }
 
 bool MayWrite(const std::filesystem::path& path) { return ::_waccess(path.c_str(), 2) == 0; }
 
+bool MayRun(const std::filesystem::path& path) {
+  const std::optional<FileFacts> facts = FactsOfPath(path);
+  return facts && facts->regular;
+}
+
 unsigned CreationMode() { return 0666; }
 
 bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -1,15 +1,13 @@
 #include "ui/options/login_capture.h"
 
-#include <unistd.h>
-
 #include <QMetaObject>
 #include <QPointer>
-#include <cerrno>
 #include <chrono>
 
 #include "render/render_protocol.h"
 #include "render/render_session.h"
 #include "render/renderer_process.h"
+#include "system/files.h"
 #include "ui/main/gbk_text.h"
 
 namespace qw::ui {
@@ -20,13 +18,13 @@ constexpr const char* kHelperName = "quillwatch-login";
 constexpr std::size_t kLongestAnswer = 1u << 20;
 
 // The helper's one answer line, or what it wrote before it ended.
-std::string ReadAnswer(int output) {
+std::string ReadAnswer(RendererProcess& process) {
   std::string line;
   char bytes[4096];
   while (line.find('\n') == std::string::npos && line.size() <= kLongestAnswer) {
-    const ssize_t n = ::read(output, bytes, sizeof bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    const long long n = process.ReadOutput(bytes, sizeof bytes, std::chrono::milliseconds(-1));
+    if (n < 0) continue;
+    if (n == 0) break;
     line.append(bytes, static_cast<std::size_t>(n));
   }
   return line.substr(0, line.find('\n'));
@@ -48,8 +46,12 @@ void LoginCapture::Close() {
 bool LoginCapture::Open(const std::string& url, const std::string& ua, const std::string& encoding,
                         QString& why) {
   Close();
+  if (!NoBrowserReason().empty()) {
+    why = FromGbk(NoBrowserReason());
+    return false;
+  }
   const std::string path = helperPath_.empty() ? HelperBesideProgram(kHelperName) : helperPath_;
-  if (path.empty() || ::access(path.c_str(), X_OK) != 0) {
+  if (path.empty() || !MayRun(PathFromUtf8(path))) {
     why = QStringLiteral("找不到登录窗口程序 %1").arg(QString::fromStdString(path));
     return false;
   }
@@ -66,7 +68,7 @@ bool LoginCapture::Open(const std::string& url, const std::string& ua, const std
     return false;
   }
   reader_ = std::thread([this, process = process_, run = run_] {
-    std::string line = ReadAnswer(process->Output());
+    std::string line = ReadAnswer(*process);
     process->Reap(std::chrono::milliseconds(2000));
     QMetaObject::invokeMethod(
         this, [this, line = std::move(line), run] { Answered(line, run); }, Qt::QueuedConnection);

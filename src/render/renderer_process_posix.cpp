@@ -21,6 +21,12 @@
 extern char** environ;
 
 namespace qw {
+
+const std::string& NoBrowserReason() {
+  static const std::string kNone;
+  return kNone;
+}
+
 namespace {
 
 // How long a write to a helper that does not read may wait before the helper counts as stuck.
@@ -156,6 +162,16 @@ bool RendererProcess::Send(std::string_view line) {
     return false;
   }
   return true;
+}
+
+long long RendererProcess::ReadOutput(char* buffer, std::size_t size, std::chrono::milliseconds wait) {
+  pollfd readable{output_, POLLIN, 0};
+  const int ready = ::poll(&readable, 1, wait.count() < 0 ? -1 : static_cast<int>(wait.count()));
+  if (ready < 0) return errno == EINTR ? -1 : 0;
+  if (ready == 0) return -1;
+  const ssize_t n = ::read(output_, buffer, size);
+  if (n < 0) return errno == EINTR || errno == EAGAIN ? -1 : 0;
+  return n;
 }
 
 void RendererProcess::CloseInput() {

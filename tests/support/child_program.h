@@ -1,10 +1,11 @@
 #pragma once
 // A program the test starts with its standard output and error read into memory as they come, so a test can
-// wait for a line, signal the program at that moment and wait for its end.
+// wait for a line, stop or kill the program at that moment and wait for its end.
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -29,15 +30,23 @@ class ChildProgram {
   // Waits until the output read so far satisfies done; whether it did within the limit.
   bool WaitForOutput(const std::function<bool(const std::string& out)>& done,
                      std::chrono::milliseconds limit);
-  void Signal(int number) const;
+  // Asks the program to stop as a service manager or a user at its console does: SIGTERM on Linux, Ctrl+Break
+  // on Windows. False when the system could not deliver it.
+  bool Stop() const;
+  // Ends the program at once (SIGKILL, TerminateProcess).
+  void Kill() const;
   // The exit status once the program has ended and its output is read (-1 when a signal ended it); nothing
   // when it is still running at the limit.
   std::optional<int> Wait(std::chrono::milliseconds limit);
 
  private:
   void Read(int fd, std::string& into);
+  // Takes the program's exit status into status_ once it has ended, without waiting.
+  bool Reaped();
 
   pid_t pid_ = -1;
+  // The system's handle of the process, where it has one (Windows).
+  std::intptr_t handle_ = 0;
   bool reaped_ = false;
   int status_ = -1;
   mutable std::mutex mutex_;

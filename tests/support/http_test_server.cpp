@@ -1,19 +1,11 @@
 #include "support/http_test_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "support/loopback_sockets.h"
 #include "support/temp_dir.h"
 
 namespace qw::test {
@@ -36,15 +29,6 @@ constexpr int kPollSliceMs = 20;
 constexpr std::size_t kMaxRequestBytes = 256u << 20;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("HttpTestServer: " + what); }
-
-// Writing to a socket whose peer has gone raises SIGPIPE, which OpenSSL's socket writes do not suppress.
-void IgnoreSigpipeOnce() {
-  static const bool done = [] {
-    ::signal(SIGPIPE, SIG_IGN);
-    return true;
-  }();
-  (void)done;
-}
 
 // ---- Certificates
 // ------------------------------------------------------------------------------------------
@@ -120,10 +104,10 @@ PkeyPtr NewKey() {
 // One accepted connection, plain or TLS, on a non-blocking socket.
 class Connection final : public ResponseStream {
  public:
-  Connection(int fd, SSL_CTX* tls, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {
+  Connection(Socket fd, SSL_CTX* tls, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {
     if (tls != nullptr) {
       ssl_ = SSL_new(tls);
-      SSL_set_fd(ssl_, fd_);
+      SSL_set_fd(ssl_, static_cast<int>(fd_));
     }
   }
   ~Connection() override {
@@ -131,8 +115,7 @@ class Connection final : public ResponseStream {
       if (handshakeDone_) SSL_shutdown(ssl_);
       SSL_free(ssl_);
     }
-    ::shutdown(fd_, SHUT_WR);
-    ::close(fd_);
+    CloseSocket(fd_);
   }
 
   bool Handshake() {
@@ -173,10 +156,10 @@ class Connection final : public ResponseStream {
           continue;
         }
       } else {
-        n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        n = SendSome(fd_, bytes.data(), bytes.size());
         if (n < 0) {
-          if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-          WaitFd(POLLOUT, kPollSliceMs);
+          if (!WouldBlock()) return false;
+          WaitFd(true, kPollSliceMs);
           continue;
         }
       }
@@ -216,12 +199,10 @@ class Connection final : public ResponseStream {
   }
 
   // Waits up to timeoutMs (-1: until stopping) for the socket; false on time-out or stop.
-  bool WaitFd(short events, int timeoutMs) {
+  bool WaitFd(bool writable, int timeoutMs) {
     const auto start = std::chrono::steady_clock::now();
     while (!stopping_) {
-      pollfd p{fd_, events, 0};
-      const int ready = ::poll(&p, 1, kPollSliceMs);
-      if (ready > 0) return true;
+      if (WaitReady(fd_, writable, kPollSliceMs)) return true;
       if (timeoutMs >= 0 &&
           std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) {
         return false;
@@ -234,9 +215,9 @@ class Connection final : public ResponseStream {
   bool WaitForSsl(int result, int timeoutMs) {
     switch (SSL_get_error(ssl_, result)) {
       case SSL_ERROR_WANT_READ:
-        return WaitFd(POLLIN, timeoutMs);
+        return WaitFd(false, timeoutMs);
       case SSL_ERROR_WANT_WRITE:
-        return WaitFd(POLLOUT, timeoutMs);
+        return WaitFd(true, timeoutMs);
       default:
         ERR_clear_error();
         gone_ = true;
@@ -253,19 +234,19 @@ class Connection final : public ResponseStream {
         if (n > 0) return n;
         if (!WaitForSsl(n, timeoutMs)) return gone_ || stopping_ ? -1 : 0;
       } else {
-        const long n = ::recv(fd_, buffer, size, 0);
+        const long n = ReceiveSome(fd_, buffer, size);
         if (n > 0) return n;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        if (n == 0 || !WouldBlock()) {
           gone_ = true;
           return -1;
         }
-        if (!WaitFd(POLLIN, timeoutMs)) return stopping_ ? -1 : 0;
+        if (!WaitFd(false, timeoutMs)) return stopping_ ? -1 : 0;
       }
     }
     return -1;
   }
 
-  int fd_;
+  Socket fd_;
   SSL* ssl_ = nullptr;
   bool handshakeDone_ = false;
   bool gone_ = false;
@@ -335,7 +316,7 @@ struct HttpTestServer::Impl {
   ConnectionGauge connections;
   bool secure = false;
   SSL_CTX* tls = nullptr;
-  int listenFd = -1;
+  Socket listenFd = kNoSocket;
   int port = 0;
   std::atomic<bool> stopping{false};
   std::thread acceptor;
@@ -349,28 +330,16 @@ struct HttpTestServer::Impl {
 
   Impl(StreamHandler h, const TlsIdentity* identity, ServerOptions o)
       : handler(std::move(h)), options(std::move(o)) {
-    IgnoreSigpipeOnce();
     if (identity != nullptr) SetUpTls(*identity);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    if (::inet_pton(AF_INET, options.address.c_str(), &address.sin_addr) != 1) Fail("address");
-    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listenFd < 0) Fail("socket");
-    socklen_t length = sizeof address;
-    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listenFd, 128) != 0 ||
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ::close(listenFd);
-      Fail("bind");
-    }
-    port = ntohs(address.sin_port);
+    listenFd = ListenOn(options.address, port);
+    if (listenFd == kNoSocket) Fail("listening on " + options.address);
     acceptor = std::thread([this] { AcceptLoop(); });
   }
 
   ~Impl() {
     stopping = true;
     acceptor.join();
-    ::close(listenFd);
+    CloseSocket(listenFd);
     for (Worker& worker : workers) worker.thread.join();
     if (tls != nullptr) SSL_CTX_free(tls);
   }
@@ -383,15 +352,14 @@ struct HttpTestServer::Impl {
 
   void AcceptLoop() {
     while (!stopping) {
-      pollfd p{listenFd, POLLIN, 0};
-      if (::poll(&p, 1, kPollSliceMs) <= 0) continue;
-      int fd = -1;
+      if (!WaitReady(listenFd, false, kPollSliceMs)) continue;
+      Socket fd = kNoSocket;
       {
         std::lock_guard taking(acceptMutex);
-        fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd >= 0) ++accepted;
+        fd = AcceptFrom(listenFd);
+        if (fd != kNoSocket) ++accepted;
       }
-      if (fd < 0) continue;
+      if (fd == kNoSocket) continue;
       auto done = std::make_shared<std::atomic<bool>>(false);
       std::lock_guard lock(mutex);
       ReapFinishedWorkers();
@@ -410,7 +378,7 @@ struct HttpTestServer::Impl {
     workers.erase(finished, workers.end());
   }
 
-  void Serve(int fd) {
+  void Serve(Socket fd) {
     Connection connection(fd, tls, stopping);
     CountedStream counted(connection, connections, options.sharedGauge);
     if (!connection.Handshake()) return;
@@ -502,13 +470,7 @@ const ConnectionGauge& HttpTestServer::Connections() const { return impl_->conne
 
 int HttpTestServer::ConnectionsOpened() const {
   std::lock_guard taking(impl_->acceptMutex);
-  // For a listening socket the kernel reports the connections waiting to be accepted as unacked.
-  tcp_info info{};
-  socklen_t length = sizeof info;
-  const int waiting = ::getsockopt(impl_->listenFd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
-                          ? static_cast<int>(info.tcpi_unacked)
-                          : 0;
-  return impl_->accepted + waiting;
+  return impl_->accepted + WaitingConnections(impl_->listenFd);
 }
 
 void HttpTestServer::KeepRequests(bool keep) {

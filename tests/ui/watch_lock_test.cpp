@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,7 +85,7 @@ class WatchLockTest : public QObject {
       // Reading goes on: the tree loads anew and keeps every scheme.
       window.Tree().LoadSchemeTree();
       QCOMPARE(window.Tree().ItemCount(), 5);
-      watch.Signal(SIGTERM);
+      watch.Stop();
       QCOMPARE(watch.Wait(10s).value_or(-2), 0);
     }
 

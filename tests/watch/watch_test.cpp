@@ -2,7 +2,6 @@
 // moment, and the one monitor per database.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -156,7 +155,7 @@ TEST_F(WatchTest, RoundsUntilStoppedMidRoundLeaveNothingHalfStored) {
       watch.WaitForOutput([](const std::string& out) { return Count(out, "insert into info") >= 5; }, 30s))
       << watch.Out();
   const auto signalled = std::chrono::steady_clock::now();
-  watch.Signal(SIGTERM);
+  if (!watch.Stop()) GTEST_SKIP() << "the system could not ask the program to stop";
   const std::optional<int> status = watch.Wait(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0) << watch.Err();
@@ -202,7 +201,7 @@ TEST_F(WatchTest, OneMonitorPerDatabase) {
   EXPECT_EQ(window.holder->frontEnd, kWatchFrontEnd);
 
   // Killed outright, it leaves no lock behind.
-  first.Signal(SIGKILL);
+  first.Kill();
   ASSERT_TRUE(first.Wait(10s).has_value());
   EXPECT_TRUE(std::filesystem::exists(MonitorLockPath(Database())));
   const ProgramRun after = RunProgram(QW_WATCH_BIN, Args({"--once"}));

@@ -19,6 +19,10 @@
 #                         PREFIX/bin/, the desktop entry and the icon
 #   make uninstall        remove what make install put in PREFIX, but never mavo.sdb or mavonet.ini
 #   make screenshot       run the end-to-end test and copy its main-window screenshot to docs/
+#   make windows          cross-build the Windows program with mingw-w64 (its libraries from Debian's sources,
+#                         built once per machine), pack dist/quillwatch-windows-x64.zip and the installer
+#   make test-windows     cross-build the core and its tests for Windows and run them under Wine, then
+#                         qw-watch.exe --once against a local board
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-asan
@@ -46,10 +50,14 @@ SOAK_CYCLES ?= 3000
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test run install uninstall bench soak fuzz format clean screenshot
+.PHONY: deps build test run install uninstall bench soak fuzz format clean screenshot windows test-windows \
+  deps-windows
 
 deps:
 	@bash scripts/install-deps.sh
+
+deps-windows:
+	@bash scripts/install-deps.sh --windows
 
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
@@ -102,8 +110,14 @@ screenshot: build
 	cd $(BUILD) && ctest -R '^e2e$$' --output-on-failure
 	cp $(BUILD)/e2e/main-window.png docs/main-window.png
 
+windows: deps-windows
+	@JOBS=$(JOBS) bash scripts/windows-build.sh program
+
+test-windows: deps-windows
+	@JOBS=$(JOBS) bash scripts/windows-build.sh test
+
 format:
 	@find src tests bench fuzz tools \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-windows build-windows-tests dist

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
+# Installs the Debian packages the build, the tests and the benchmarks need; with --windows, those of the
+# Windows build instead (make windows, make test-windows).
 # Quiet when everything is already present; uses sudo only when not root.
 set -euo pipefail
 
@@ -20,6 +21,22 @@ packages=(
   # every caption of the window is Chinese: a font with its glyphs
   fonts-wqy-microhei
 )
+
+if [ "${1:-}" = --windows ]; then
+  packages=(
+    cmake ninja-build pkg-config zip python3
+    # the cross compilers (posix threads: std::thread and std::mutex), zlib for libcurl, the installer maker
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis
+    # the libraries' sources: apt-get source and dpkg-source; GoogleTest's sources and nlohmann-json's headers
+    dpkg-dev googletest nlohmann-json3-dev
+    # Qt's host tools (moc, rcc, uic) for the Windows Qt
+    qt6-base-dev qt6-base-dev-tools
+    # the tests run under Wine; the window's check under a virtual display
+    wine wine64 xvfb xauth
+  )
+  # gumbo's sources come from npm's package.
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,8 @@ target_include_directories(Boost::regex INTERFACE ${QW_BOOST_INCLUDE_DIR})
 
 # OpenSSL's static libraries need the system's sockets and certificate store.
 set(OPENSSL_USE_STATIC_LIBS ON)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto SSL)
+set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32)
 
 if(NOT QW_CORE_ONLY)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)

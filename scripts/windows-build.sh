@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The Windows build, made on Debian with mingw-w64 and checked under Wine.
+#
+#   scripts/windows-build.sh program   (make windows)       the program and its tools in build-windows/, packed
+#                                                           into dist/quillwatch-windows-x64.zip and
+#                                                           dist/quillwatch-windows-x64-setup.exe
+#   scripts/windows-build.sh test      (make test-windows)  the core, its tools and its tests in
+#                                                           build-windows-tests/, run through ctest under Wine,
+#                                                           then qw-watch.exe --once against a local board
+#
+# The libraries come from scripts/windows-deps.sh (built once per machine). JOBS sets the parallelism.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+mode=${1:-}
+jobs=${JOBS:-2}
+
+configure() {
+  local build=$1
+  shift
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows/mingw-w64.cmake" \
+    -DQW_WINDOWS_PREFIXES="$prefixes" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+# A Wine prefix of the build's own, made once; its server stays up while the tests run.
+wine_ready() {
+  export WINEPREFIX="$root/$1/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "windows-build: making the Wine prefix $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+  fi
+  wineserver -p
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+}
+
+case $mode in
+  program)
+    prefixes=$(scripts/windows-deps.sh --print-prefixes | tail -n 1)
+    configure build-windows -DQW_TESTS=OFF
+    cmake --build build-windows -j "$jobs"
+    bash scripts/windows-package.sh build-windows "$prefixes" dist
+    ;;
+  test)
+    prefixes=$(scripts/windows-deps.sh --core --print-prefixes | tail -n 1)
+    build=build-windows-tests
+    configure "$build" -DQW_CORE_ONLY=ON -DQW_TESTS=ON \
+      "-DCMAKE_CROSSCOMPILING_EMULATOR=$root/scripts/wine-run.sh"
+    wine_ready "$build"
+    cmake --build "$build" -j "$jobs"
+    (cd "$build" && ctest --output-on-failure -j "$jobs")
+    bash tests/windows/watch_once.sh "$build"
+    ;;
+  *)
+    echo "usage: scripts/windows-build.sh program|test" >&2
+    exit 2
+    ;;
+esac

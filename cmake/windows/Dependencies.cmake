@@ -1,6 +1,9 @@
 # The libraries of the Windows build, from the folders scripts/windows-deps.sh installed them into (the
 # toolchain file searches them).
 
+# libcurl's package asks for zlib: the static one, or the programs would need a zlib1.dll that Windows lacks.
+set(ZLIB_USE_STATIC_LIBS ON)
+
 # Boost.Regex needs no library of its own since Boost 1.77.
 find_path(QW_BOOST_INCLUDE_DIR boost/regex.hpp REQUIRED)
 add_library(Boost::regex INTERFACE IMPORTED)

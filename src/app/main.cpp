@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
   qw::ui::QuitOnTerminationSignals(&application);
 
   // The program keeps its database and settings beside itself.
+  // Read as UTF-16, so that a folder with Chinese characters stays whole whatever the system's code page.
   const std::filesystem::path directory =
-      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
+      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdU16String();
   qw::Storage storage;
   int code = 0;
   {

@@ -1,13 +1,11 @@
 #include "render/address_rule.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "system/socket_headers.h"
 
 namespace qw {
 namespace {

@@ -65,7 +65,7 @@ bool ReplacingFile::Commit() {
   const bool closed = CloseFile(fd_);
   fd_ = -1;
   if (!synced || !closed) return Fail("写入磁盘失败");
-  if (!ReplaceFile(temporary_, target_)) return Fail("无法替换目标文件");
+  if (!RenameOver(temporary_, target_)) return Fail("无法替换目标文件");
   committed_ = true;
   // The rename itself outlives a power cut only once the folder is synced; a failure here loses nothing.
   SyncFolder(target_.parent_path());

@@ -6,4 +6,6 @@ namespace qw {
 
 void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
 
+void ClearEnvironment(const char* name) { unsetenv(name); }
+
 }  // namespace qw

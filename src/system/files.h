@@ -55,7 +55,7 @@ bool MayRun(const std::filesystem::path& path);
 unsigned CreationMode();
 
 // Renames from over to, replacing a file of that name, as one step on the disk.
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 // Makes a rename inside the folder last through a power cut, where the system needs that done apart.
 void SyncFolder(const std::filesystem::path& folder);
 bool RemoveFile(const std::filesystem::path& path);

@@ -112,7 +112,7 @@ bool MayRun(const std::filesystem::path& path) {
 
 unsigned CreationMode() { return 0666; }
 
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   SetErrnoFromSystem();
   return false;

@@ -1,8 +1,6 @@
 #include "extract/pipeline.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/system_facilities.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -184,35 +183,10 @@ TEST(MatchAllTest, PatternThatDoesNotCompileGivesNoHits) {
   }
 }
 
-// Bytes placed so that the last one is followed by an inaccessible page: any read past them faults.
-class BytesBeforeGuardPage {
- public:
-  explicit BytesBeforeGuardPage(std::string_view bytes)
-      : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-    void* mapped = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::runtime_error("mmap failed");
-    base_ = static_cast<char*>(mapped);
-    if (mprotect(base_ + page_, page_, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
-    char* start = base_ + page_ - bytes.size();
-    std::copy(bytes.begin(), bytes.end(), start);
-    view_ = std::string_view(start, bytes.size());
-  }
-  ~BytesBeforeGuardPage() { munmap(base_, 2 * page_); }
-  BytesBeforeGuardPage(const BytesBeforeGuardPage&) = delete;
-  BytesBeforeGuardPage& operator=(const BytesBeforeGuardPage&) = delete;
-
-  std::string_view view() const { return view_; }
-
- private:
-  std::size_t page_;
-  char* base_ = nullptr;
-  std::string_view view_;
-};
-
 // Boost's parser reads one byte past a pattern that ends inside a set range.
 TEST(MatchAllTest, PatternEndingInsideASetRangeIsReadWithinItsBytes) {
   for (const std::string_view text : {"[a-b", "[a-b-", "x[0-9"}) {
-    const BytesBeforeGuardPage pattern(text);
+    const test::BytesBeforeGuardPage pattern(text);
     EXPECT_TRUE(MatchAll(pattern.view(), "ab-0").empty()) << text;
     EXPECT_EQ(GroupCount(pattern.view()), 0) << text;
   }

@@ -8,6 +8,7 @@
 #include "support/fetch_request.h"
 #include "support/http_test_server.h"
 #include "text/encoding.h"
+#include "system/environment.h"
 
 namespace qw {
 namespace {
@@ -236,13 +237,13 @@ TEST(FetchWireTest, NoProxyFromTheEnvironmentButAPassedProxyIsUsed) {
   HttpTestServer site([](const ReceivedRequest&) { return MakeResponse(200, "direct"); });
   const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
   for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
-    ::setenv(name, ("http://" + proxyAddress).c_str(), 1);
+    SetEnvironment(name, ("http://" + proxyAddress).c_str());
   }
   const std::string direct = FetchPage(Request(site.Url("/d")));
   FetchRequest viaProxy = Request("http://site.invalid:8080/a?b=1");
   viaProxy.proxy = proxyAddress;
   const std::string proxied = FetchPage(viaProxy);
-  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ClearEnvironment(name);
 
   EXPECT_EQ(direct, "direct");
   EXPECT_EQ(proxied, "via proxy");

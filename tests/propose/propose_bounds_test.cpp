@@ -3,7 +3,6 @@
 // bounded memory and work, and never ends the program.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <stop_token>
@@ -11,6 +10,7 @@
 
 #include "extract/pipeline.h"
 #include "propose/propose.h"
+#include "support/system_facilities.h"
 #include "text/encoding.h"
 
 namespace qw {
@@ -48,13 +48,12 @@ bool UnderSanitizer() {
 
 TEST(ProposalBounds, FormattingLeftOpenStaysWithinMemory) {
   if (UnderSanitizer()) GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+  if (!test::AddressSpaceLimitable()) GTEST_SKIP() << "the system limits no process's address space";
   // About 90 KB whose parse tree would take several GiB. In a child with 1 GiB of address space: the page
   // is refused, and the program does not end on the way.
   const std::string page = UnclosedFormatting(3000, 5000);
   const auto refuseWithin1GiB = [&page] {
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = 1u << 30;
-    setrlimit(RLIMIT_AS, &limit);
+    if (!test::LimitAddressSpace(1u << 30)) std::exit(2);
     const Proposals p = ProposeSchemes(page, "http://x.example/");
     std::exit(p.outcome == Proposals::kTooLarge ? 0 : 1);
   };

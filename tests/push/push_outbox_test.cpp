@@ -4,13 +4,13 @@
 #include "push/push_outbox.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <set>
 
 #include "push/push_channel.h"
 #include "storage/database_fixture.h"
 #include "storage/keyword_marks.h"
+#include "support/system_facilities.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -172,19 +172,20 @@ TEST_F(PushOutboxTest, BeyondTheLimitANoticeStaysAMessageOfItsOwn) {
 }
 
 TEST_F(PushOutboxTest, AChannelsSecretMakesTheFilePrivate) {
-  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  namespace fs = std::filesystem;
+  // Windows keeps no mode bits for others: there the file is as private as its folder, and the rest holds.
+  const bool modes = test::FileModesKept();
+  const auto mode = [this] { return static_cast<unsigned>(fs::status(path_).permissions() & fs::perms::mask); };
+  fs::permissions(path_, static_cast<fs::perms>(0644));
   PushChannel channel{0, "mail", "mail", R"({"server":"127.0.0.1","password":"p4ss-w0rd"})", true, false};
   std::string error;
   ASSERT_TRUE(SavePushChannel(main_, channel, error)) << error;
-  struct stat status {};
-  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  if (modes) EXPECT_EQ(mode(), 0600u);
 
   // Kept so: a file that a copy made readable again is closed at the next look.
-  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  fs::permissions(path_, static_cast<fs::perms>(0644));
   EXPECT_TRUE(KeepDatabasePrivate(main_));
-  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  if (modes) EXPECT_EQ(mode(), 0600u);
 
   const std::optional<PushChannel> back = ReadPushChannel(main_, channel.id);
   ASSERT_TRUE(back);

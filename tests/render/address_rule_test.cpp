@@ -1,4 +1,5 @@
 #include "render/address_rule.h"
+#include "system/environment.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -77,9 +78,9 @@ TEST(AddressRuleTest, APageReachesTheInternetAndItsOwnClassOnly) {
 }
 
 TEST(AddressRuleTest, TheTestsSeamTakesTheListedAddressesAsPublic) {
-  ::setenv(kTestPublicAddressesVariable, "127.0.0.2,not an address,127.0.0.4", 1);
+  SetEnvironment(kTestPublicAddressesVariable, "127.0.0.2,not an address,127.0.0.4");
   const std::vector<IpAddress> listed = TestPublicAddresses();
-  ::unsetenv(kTestPublicAddressesVariable);
+  ClearEnvironment(kTestPublicAddressesVariable);
   ASSERT_EQ(listed, (std::vector<IpAddress>{Ip("127.0.0.2"), Ip("127.0.0.4")}));
   EXPECT_TRUE(TestPublicAddresses().empty());
 

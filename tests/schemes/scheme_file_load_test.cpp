@@ -2,7 +2,6 @@
 // ends the reading of a large file, progress on the way, and paths that are no file to read.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "schemes/scheme_file.h"
 #include "schemes/scheme_file_load.h"
+#include "support/system_facilities.h"
 #include "support/temp_dir.h"
 #include "text/encoding.h"
 
@@ -85,7 +85,7 @@ TEST_F(SchemeFileLoadTest, AStopEndsTheReadingWithNothingRead) {
 
 TEST_F(SchemeFileLoadTest, WhatIsNoFileToReadIsRefusedWithoutWaiting) {
   // A pipe nobody writes to would keep the reader waiting for ever.
-  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  if (!MakeNamedPipe(dir_ / "pipe")) GTEST_SKIP() << "the system keeps no pipes among its files";
   for (const char* name : {"pipe", "."}) {
     SCOPED_TRACE(name);
     const SchemeFileLoad load = LoadSchemeFile(dir_ / name);

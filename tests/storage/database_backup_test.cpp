@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "log/status_log.h"
 #include "storage/database_fixture.h"
 #include "storage/sql_runner.h"
+#include "support/system_facilities.h"
 #include "support/unprivileged.h"
 #include "support/waits.h"
 #include "text/encoding.h"
@@ -157,15 +157,12 @@ TEST_F(DatabaseBackupTest, APlaceNothingCanBeWrittenToIsRefusedAndLeavesNothing)
 TEST_F(DatabaseBackupTest, AFullDiskEndsTheCopyWithoutAHalfFile) {
   ASSERT_TRUE(Execute(main_, FillArticles(5000)));
   // A file size limit refuses writes past 64 KiB the way a full disk does, for root too.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const BackupResult result = BackupDatabase(main_, copyPath_);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  BackupResult result;
+  {
+    const FileSizeLimit limit(64 * 1024);
+    if (!limit.Active()) GTEST_SKIP() << "the system limits no file's size per process";
+    result = BackupDatabase(main_, copyPath_);
+  }
 
   EXPECT_FALSE(result.ok);
   // SQLite names a refused write a full disk or a write error, depending on where the limit falls.

@@ -9,13 +9,14 @@
 #include "storage/database.h"
 #include "support/starter_schema.h"
 #include "support/temp_dir.h"
+#include "system/files.h"
 
 namespace qw::test {
 
 // Creates a database file at path, with the two tables unless withTables is false.
 inline void CreateDatabaseFile(const std::filesystem::path& path, bool withTables = true) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+  ASSERT_EQ(sqlite3_open_v2(PathUtf8(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
             SQLITE_OK);
   const std::string sql = withTables ? StarterSchema() : "create table other(x)";
   ASSERT_FALSE(sql.empty());

@@ -18,6 +18,7 @@
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 #include "watch/monitor_lock.h"
+#include "system/environment.h"
 
 namespace qw::test {
 namespace {
@@ -224,8 +225,8 @@ TEST(WatchRenderTest, ARenderedSchemeIsCollectedWithoutAScreen) {
     ASSERT_EQ(OpenDatabase(connection, dir / "mavo.sdb"), OpenResult::Opened);
     ASSERT_TRUE(Execute(connection, boards.SchemeInsert(4, "R", 1, true)));
   }
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
+  ClearEnvironment("DISPLAY");
+  ClearEnvironment("WAYLAND_DISPLAY");
   const ProgramRun run =
       RunProgram(QW_WATCH_BIN, {"--dir", dir.path().string(), "--once", "--schemes", "all"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;

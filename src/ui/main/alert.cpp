@@ -1,9 +1,6 @@
 #include "ui/main/alert.h"
 
 #include <QApplication>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
 #include <QWidget>
 
 #include "monitor/notification_switches.h"
@@ -21,21 +18,6 @@ namespace {
 QString NewArticlesTitlePrefix() { return QStringLiteral("【有新文章】"); }
 
 }  // namespace
-
-ChimePlayer SystemChime(QObject* owner) {
-  // Loaded once, ahead of the first alert, and only where there is something to play it on.
-  QSoundEffect* effect = nullptr;
-  if (!QMediaDevices::audioOutputs().isEmpty()) {
-    effect = new QSoundEffect(owner);
-    effect->setSource(QUrl(QStringLiteral("qrc:/assets/chime.wav")));
-  }
-  return [effect] {
-    if (effect == nullptr) return;
-    // A new chime cuts the one still sounding.
-    effect->stop();
-    effect->play();
-  };
-}
 
 Alert::Alert(NotificationSwitches& switches, TrayIcon& tray, DesktopNotifier& notifier, QWidget& window,
              std::function<void()> showNewest, ChimePlayer chime, QObject* parent)

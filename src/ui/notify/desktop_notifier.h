@@ -62,7 +62,8 @@ class DesktopNotifier final : public QObject {
 
   NotificationBus bus_;
   NoServiceNotice noService_;
-  std::unique_ptr<QDBusConnection> connection_;
+  // Shared, so that a build without D-Bus (Windows) need not know the type.
+  std::shared_ptr<QDBusConnection> connection_;
   NotificationsProxy* proxy_ = nullptr;
   Service service_ = Service::kUnknown;
   // The service shows simple markup in the body, so a title's "<" or "&" must be written as an entity.

@@ -44,7 +44,7 @@ void DesktopNotifier::Show(const QString& caption, const QStringList& lines) {
 void DesktopNotifier::Ask() {
   if (!connection_) {
     // The bus is looked up at the first notification, not at start.
-    connection_ = std::make_unique<QDBusConnection>(bus_ ? bus_() : QDBusConnection::sessionBus());
+    connection_ = std::make_shared<QDBusConnection>(bus_ ? bus_() : QDBusConnection::sessionBus());
     if (connection_->isConnected()) {
       proxy_ = new NotificationsProxy(*connection_, this);
       proxy_->setTimeout(serviceTimeoutMs_);

@@ -1,0 +1,43 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "support/system_facilities.h"
+
+namespace qw::test {
+
+BytesBeforeGuardPage::BytesBeforeGuardPage(std::string_view bytes) {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  page_ = system.dwPageSize;
+  base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (base_ == nullptr) throw std::runtime_error("VirtualAlloc failed");
+  DWORD old = 0;
+  if (!VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old)) throw std::runtime_error("VirtualProtect failed");
+  char* start = base_ + page_ - bytes.size();
+  std::copy(bytes.begin(), bytes.end(), start);
+  view_ = std::string_view(start, bytes.size());
+}
+
+BytesBeforeGuardPage::~BytesBeforeGuardPage() { VirtualFree(base_, 0, MEM_RELEASE); }
+
+bool FileModesKept() { return false; }
+
+bool MakeNamedPipe(const std::filesystem::path&) { return false; }
+
+void KillProcess(pid_t pid) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return;
+  TerminateProcess(process, 1);
+  CloseHandle(process);
+}
+
+// Windows limits no file's size per process.
+FileSizeLimit::FileSizeLimit(std::uint64_t) {}
+FileSizeLimit::~FileSizeLimit() = default;
+
+bool AddressSpaceLimitable() { return false; }
+bool LimitAddressSpace(std::uint64_t) { return false; }
+
+}  // namespace qw::test

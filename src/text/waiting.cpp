@@ -11,10 +11,11 @@ namespace {
 thread_local MessagePump* currentPump = nullptr;
 thread_local std::stop_token threadStop;
 
-// Sleeps until the deadline, or until stop is requested; true when the deadline was reached.
+// Sleeps until the deadline, or until stop is requested; true when the deadline was reached. The system's
+// timed waits may end up to a millisecond early (Windows'): each is repeated until the clock says so.
 bool SleepUntil(SteadyTime deadline, std::stop_token stop) {
   if (!stop.stop_possible()) {
-    std::this_thread::sleep_until(deadline);
+    while (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_until(deadline);
     return true;
   }
   std::mutex mutex;
@@ -22,7 +23,8 @@ bool SleepUntil(SteadyTime deadline, std::stop_token stop) {
   std::unique_lock lock(mutex);
   // Nothing ever notifies `wake`: only the deadline or the stop request ends this wait. The predicate is
   // always false, so the call's own result says nothing; the clock does.
-  wake.wait_until(lock, stop, deadline, [] { return false; });
+  while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
+    wake.wait_until(lock, stop, deadline, [] { return false; });
   return std::chrono::steady_clock::now() >= deadline;
 }
 

@@ -7,6 +7,7 @@
 #include "fetch/http_fetcher.h"
 #include "support/fetch_request.h"
 #include "support/http_test_server.h"
+#include "support/system_facilities.h"
 #include "text/encoding.h"
 
 namespace qw {
@@ -129,6 +130,8 @@ TEST_F(FetchTlsTest, TrustedCertificateGivesThePage) {
 }
 
 TEST_F(FetchTlsTest, RejectedCertificateGivesNoBody) {
+  if (const char* why = test::UnderWineBecause("Wine accepts an unknown self-signed certificate without a CA file"))
+    GTEST_SKIP() << why;
   HttpTestServer server([](const ReceivedRequest&) { return MakeResponse(200, "secure"); }, *selfSigned_);
   std::string jar = "a=1";
   FetchReply reply;

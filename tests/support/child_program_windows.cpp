@@ -38,9 +38,28 @@ bool Pipe(int& reading, HANDLE& writing) {
   return reading >= 0;
 }
 
+// Ctrl+Break reaches only the processes on the sender's console: a test run without one (under ctest) makes
+// one, hidden, for the programs it starts, and keeps its own standard handles.
+void ShareAConsole() {
+  static const bool made = [] {
+    if (GetConsoleWindow() != nullptr) return true;
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    const bool allocated = AllocConsole();
+    if (HWND window = GetConsoleWindow()) ShowWindow(window, SW_HIDE);
+    SetStdHandle(STD_INPUT_HANDLE, in);
+    SetStdHandle(STD_OUTPUT_HANDLE, out);
+    SetStdHandle(STD_ERROR_HANDLE, err);
+    return allocated;
+  }();
+  (void)made;
+}
+
 }  // namespace
 
 ChildProgram::ChildProgram(const std::string& path, const std::vector<std::string>& arguments) {
+  ShareAConsole();
   int out = -1;
   int err = -1;
   HANDLE outWrite = nullptr;

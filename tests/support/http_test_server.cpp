@@ -462,8 +462,12 @@ HttpTestServer::~HttpTestServer() = default;
 int HttpTestServer::Port() const { return impl_->port; }
 
 std::string HttpTestServer::Url(std::string_view pathAndQuery) const {
-  return std::string(impl_->secure ? "https" : "http") + "://" + impl_->options.address + ":" +
-         std::to_string(impl_->port) + std::string(pathAndQuery);
+  // A certificate is checked against the name: Windows' TLS (Schannel, in curl 7.88) refuses one for a bare
+  // address, so a secure server on 127.0.0.1 goes by localhost, which its certificate names too.
+  const std::string host =
+      impl_->secure && impl_->options.address == "127.0.0.1" ? "localhost" : impl_->options.address;
+  return std::string(impl_->secure ? "https" : "http") + "://" + host + ":" + std::to_string(impl_->port) +
+         std::string(pathAndQuery);
 }
 
 const ConnectionGauge& HttpTestServer::Connections() const { return impl_->connections; }

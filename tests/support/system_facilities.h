@@ -26,6 +26,9 @@ class BytesBeforeGuardPage {
   std::string_view view_;
 };
 
+// Why a case cannot hold under Wine, for a skip, when the tests run under Wine; nullptr elsewhere.
+const char* UnderWineBecause(const char* reason);
+
 // Whether files carry POSIX mode bits for owner, group and others (Windows keeps a read-only flag alone).
 bool FileModesKept();
 // A named pipe at path, as mkfifo makes it; false where the system has none among its files (Windows).

@@ -25,6 +25,8 @@ BytesBeforeGuardPage::BytesBeforeGuardPage(std::string_view bytes)
 
 BytesBeforeGuardPage::~BytesBeforeGuardPage() { munmap(base_, 2 * page_); }
 
+const char* UnderWineBecause(const char*) { return nullptr; }
+
 bool FileModesKept() { return true; }
 
 bool MakeNamedPipe(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }

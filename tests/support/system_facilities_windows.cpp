@@ -22,6 +22,13 @@ BytesBeforeGuardPage::BytesBeforeGuardPage(std::string_view bytes) {
 
 BytesBeforeGuardPage::~BytesBeforeGuardPage() { VirtualFree(base_, 0, MEM_RELEASE); }
 
+// Wine's ntdll exports its version; Windows' does not.
+const char* UnderWineBecause(const char* reason) {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  return wine ? reason : nullptr;
+}
+
 bool FileModesKept() { return false; }
 
 bool MakeNamedPipe(const std::filesystem::path&) { return false; }

@@ -30,7 +30,8 @@ class FakePump : public MessagePump {
       --earlyReturns;
       return;
     }
-    std::this_thread::sleep_until(deadline + overrun);
+    // The C library's sleep may end a little early (Windows'): slept to the end, as an event loop would.
+    while (Clock::now() < deadline + overrun) std::this_thread::sleep_until(deadline + overrun);
   }
 
   int pendingCalls = 0;

@@ -14,6 +14,7 @@
 #include "support/board_server.h"
 #include "support/child_program.h"
 #include "support/script_board_server.h"
+#include "support/system_facilities.h"
 #include "support/temp_dir.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
@@ -156,7 +157,11 @@ TEST_F(WatchTest, RoundsUntilStoppedMidRoundLeaveNothingHalfStored) {
       watch.WaitForOutput([](const std::string& out) { return Count(out, "insert into info") >= 5; }, 30s))
       << watch.Out();
   const auto signalled = std::chrono::steady_clock::now();
-  if (!watch.Stop()) GTEST_SKIP() << "the system could not ask the program to stop";
+  if (!watch.Stop()) {
+    if (const char* why = UnderWineBecause("Wine delivers no Ctrl+Break to a program the tests start"))
+      GTEST_SKIP() << why;
+    FAIL() << "the program could not be asked to stop";
+  }
   const std::optional<int> status = watch.Wait(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0) << watch.Err();

@@ -13,6 +13,7 @@
 #include "ui/main/gbk_text.h"
 #include "ui/main/message_boxes.h"
 #include "ui/options/transfer_dialogs.h"
+#include "ui/main/file_names.h"
 
 namespace qw::ui {
 namespace {
@@ -50,7 +51,7 @@ void BackupCommand::Run() {
     ShowMessage(window_, QStringLiteral("数据库未打开，无法备份！"));
     return;
   }
-  const QString folder = QFile::decodeName(databasePath_.parent_path().c_str());
+  const QString folder = QStringFromPath(databasePath_.parent_path());
   const std::optional<QString> path = CurrentTransferDialogs().ChooseBackupFile(
       window_, QDir(folder).filePath(DefaultFileName(QDateTime::currentDateTime())));
   if (!path) return;
@@ -58,7 +59,7 @@ void BackupCommand::Run() {
   running_ = true;
   button_.setEnabled(false);
   status_.setText(QStringLiteral("正在备份数据库……"));
-  const std::filesystem::path target = QFile::encodeName(*path).toStdString();
+  const std::filesystem::path target = PathFromQString(*path);
   // A finished worker of an earlier copy is joined here; it ended before its result was shown.
   worker_ = std::jthread([this, target, shown = *path](std::stop_token stop) {
     BackupOptions options;

@@ -10,6 +10,7 @@
 #include "ui/main/gbk_text.h"
 #include "ui/main/message_boxes.h"
 #include "ui/options/transfer_dialogs.h"
+#include "ui/main/file_names.h"
 
 namespace qw::ui {
 namespace {
@@ -43,7 +44,7 @@ void ExportCommand::Run(const std::vector<int>& ids, const std::vector<std::stri
                 MessageIcon::Warning);
     return;
   }
-  ReplacingFile out(QFile::encodeName(choice->path).toStdString());
+  ReplacingFile out(PathFromQString(choice->path));
   if (!out.Ok() || !out.Write(file.text) || !out.Commit()) {
     ShowMessage(window_, QStringLiteral("导出失败：") + FromGbk(out.Error()), DefaultCaption(),
                 MessageIcon::Warning);

@@ -17,6 +17,7 @@
 #include "ui/main/gbk_text.h"
 #include "ui/main/message_boxes.h"
 #include "ui/options/transfer_dialogs.h"
+#include "ui/main/file_names.h"
 
 namespace qw::ui {
 namespace {
@@ -57,7 +58,7 @@ void ImportCommand::Run() {
   progress->setAutoClose(false);
   progress_ = progress;
   // A finished worker of an earlier import is joined here; it ended before its result was taken.
-  worker_ = std::jthread([this, file = std::filesystem::path(QFile::encodeName(*path).toStdString())](
+  worker_ = std::jthread([this, file = PathFromQString(*path)](
                              std::stop_token stop) {
     SchemeFileReading reading;
     reading.stop = stop;

@@ -280,7 +280,6 @@ fetch('/wait');
 TEST_F(RenderNetworkTest, APageOnThisMachineReachesItsOwnServiceOnly) {
   Site neighbour{"127.0.0.5", [](const std::string&) { return Html("<p>secret</p>"); }};
   Ipv6Listener v6;
-  int ownPort = 0;
   std::string script;
   Site page{"127.0.0.5", [&](const std::string& line) {
               if (line.starts_with("GET /own ")) return Html("<p>own</p>");
@@ -288,7 +287,6 @@ TEST_F(RenderNetworkTest, APageOnThisMachineReachesItsOwnServiceOnly) {
                 return test::MakeResponse(302, "", "Location: " + neighbour.Url("/") + "\r\n");
               return Html(script);
             }};
-  ownPort = page.Port();
   script = WithPorts(std::string(kAsk) + R"(<script>
 ask('http://127.0.0.5:$P/own');
 ask('http://127.0.0.5:$N/fetch');
@@ -303,7 +301,7 @@ try { new WebSocket('ws://127.0.0.5:$N/socket'); } catch (e) {}
 try { new EventSource('http://127.0.0.3:$I/events'); } catch (e) {}
 </script>
 <iframe src="http://127.0.0.1:$L/frame"></iframe>)",
-                     {{"$P", ownPort},
+                     {{"$P", page.Port()},
                       {"$N", neighbour.Port()},
                       {"$I", inner_.Port()},
                       {"$L", local_.Port()},

@@ -64,6 +64,25 @@ class StandardErrorOfPrograms {
   int saved_;
 };
 
+// The options window over a started window on a fresh program directory, with the given helpers.
+struct Options {
+  Options(int tab, std::string loginHelper, std::string renderHelper = {}) {
+    dir.WriteSettings({"类别=<论坛>"});
+    dir.CreateDatabase();
+    harness = StartedWindow(dir);
+    ui::OptionsContext context{
+        harness->Store(), dir.Database(), harness->Window().Settings(), harness->Window().Sql(), {}, {}};
+    context.fetchLimits.totalTimeout = std::chrono::milliseconds(5000);
+    context.render.loginHelperPath = std::move(loginHelper);
+    context.render.helperPath = std::move(renderHelper);
+    window = std::make_unique<ui::OptionsWindow>(std::move(context), tab);
+  }
+
+  ProgramDir dir;
+  std::unique_ptr<Harness> harness;
+  std::unique_ptr<ui::OptionsWindow> window;
+};
+
 }  // namespace
 
 class LoginWindowTest : public QObject {
@@ -80,15 +99,8 @@ class LoginWindowTest : public QObject {
   void aLoginFillsCookieWithWhatTheBoardsFetchSends() {
     QW_QSKIP_WITHOUT_ENGINE_SANDBOX();
     LoginBoardServer board;
-    ProgramDir dir;
-    dir.WriteSettings({"类别=<论坛>"});
-    dir.CreateDatabase();
-    std::unique_ptr<Harness> harness = StartedWindow(dir);
-    ui::OptionsContext context{
-        harness->Store(), dir.Database(), harness->Window().Settings(), harness->Window().Sql(), {}, {}};
-    context.fetchLimits.totalTimeout = std::chrono::milliseconds(5000);
-    context.render.loginHelperPath = QW_LOGIN_BIN;
-    ui::OptionsWindow window(std::move(context), ui::OptionsWindow::kSchemeListTab);
+    Options options(ui::OptionsWindow::kSchemeListTab, QW_LOGIN_BIN);
+    ui::OptionsWindow& window = *options.window;
     window.Editor().showRequested();
     auto& cookie = Control<QLineEdit>(window, "cookie框");
     Control<QLineEdit>(window, "编辑框_网址").setText(QString::fromStdString(board.BoardUrl()));
@@ -109,7 +121,8 @@ class LoginWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(ChildrenNamed("quillwatch-login").empty(), 5000);
     // Neither the engine's talk nor the page's reached the program's standard error.
     QCOMPARE(QString::fromStdString(helperErrors.Text()), QString());
-    for (const ui::MessageRequest& m : harness->messages) QVERIFY(!m.text.contains(QStringLiteral("secret")));
+    for (const ui::MessageRequest& m : options.harness->messages)
+      QVERIFY(!m.text.contains(QStringLiteral("secret")));
 
     window.Editor().TestRule();
     auto& results = Control<QTreeWidget>(window, "测试列表框");
@@ -142,14 +155,8 @@ class LoginWindowTest : public QObject {
     LoginBoardServer board;
     // The board's login page loaded, the window ends at once, as closing it does.
     ::setenv("QUILLWATCH_LOGIN_TEST_SCRIPT", "true", 1);
-    ProgramDir dir;
-    dir.WriteSettings({"类别=<论坛>"});
-    dir.CreateDatabase();
-    std::unique_ptr<Harness> harness = StartedWindow(dir);
-    ui::OptionsContext context{
-        harness->Store(), dir.Database(), harness->Window().Settings(), harness->Window().Sql(), {}, {}};
-    context.render.loginHelperPath = QW_LOGIN_BIN;
-    ui::OptionsWindow window(std::move(context), ui::OptionsWindow::kEditorTab);
+    Options options(ui::OptionsWindow::kEditorTab, QW_LOGIN_BIN);
+    ui::OptionsWindow& window = *options.window;
     auto& cookie = Control<QLineEdit>(window, "cookie框");
     auto& hint = Control<ui::HintLine>(window, "测试提示");
     Control<QLineEdit>(window, "编辑框_网址").setText(QString::fromStdString(board.BoardUrl()));
@@ -166,18 +173,11 @@ class LoginWindowTest : public QObject {
     QW_QSKIP_WITHOUT_ENGINE_SANDBOX();
     LoginBoardServer board;
     ::setenv("QUILLWATCH_LOGIN_TEST_SCRIPT", "false", 1);
-    ProgramDir dir;
-    dir.WriteSettings({"类别=<论坛>"});
-    dir.CreateDatabase();
-    std::unique_ptr<Harness> harness = StartedWindow(dir);
-    ui::OptionsContext context{
-        harness->Store(), dir.Database(), harness->Window().Settings(), harness->Window().Sql(), {}, {}};
-    context.render.loginHelperPath = QW_LOGIN_BIN;
-    auto window = std::make_unique<ui::OptionsWindow>(std::move(context), ui::OptionsWindow::kEditorTab);
-    Control<QLineEdit>(*window, "编辑框_网址").setText(QString::fromStdString(board.BoardUrl()));
-    Control<QPushButton>(*window, "登录获取").click();
+    Options options(ui::OptionsWindow::kEditorTab, QW_LOGIN_BIN);
+    Control<QLineEdit>(*options.window, "编辑框_网址").setText(QString::fromStdString(board.BoardUrl()));
+    Control<QPushButton>(*options.window, "登录获取").click();
     QTRY_VERIFY_WITH_TIMEOUT(!ChildrenNamed("quillwatch-login").empty(), 10000);
-    window.reset();
+    options.window.reset();
     QVERIFY(ChildrenNamed("quillwatch-login").empty());
     ::setenv("QUILLWATCH_LOGIN_TEST_SCRIPT", LoginBoardServer::LoginScript(), 1);
   }
@@ -188,15 +188,8 @@ class LoginWindowTest : public QObject {
     const QString why =
         QStringLiteral("系统不允许建立用户命名空间，浏览器无法在沙箱中运行（Operation not permitted）");
     HttpTestServer site([](const ReceivedRequest&) { return MakeResponse(200, "<ul><li>T1</li></ul>"); });
-    ProgramDir dir;
-    dir.WriteSettings({"类别=<论坛>"});
-    dir.CreateDatabase();
-    std::unique_ptr<Harness> harness = StartedWindow(dir);
-    ui::OptionsContext context{
-        harness->Store(), dir.Database(), harness->Window().Settings(), harness->Window().Sql(), {}, {}};
-    context.render.helperPath = QW_DENY_BIN;
-    context.render.loginHelperPath = QW_DENY_BIN;
-    ui::OptionsWindow window(std::move(context), ui::OptionsWindow::kEditorTab);
+    Options options(ui::OptionsWindow::kEditorTab, QW_DENY_BIN, QW_DENY_BIN);
+    ui::OptionsWindow& window = *options.window;
     auto& cookie = Control<QLineEdit>(window, "cookie框");
     Control<QLineEdit>(window, "编辑框_网址").setText(QString::fromStdString(site.Url("/")));
     Control<QCheckBox>(window, "浏览器渲染").setChecked(true);
@@ -210,10 +203,11 @@ class LoginWindowTest : public QObject {
     QVERIFY(ChildrenNamed("quillwatch-render").empty());
 
     ::setenv("QW_DENIED_PROGRAM", QW_PROGRAM_LOGIN_BIN, 1);
-    const std::size_t before = harness->messages.size();
+    const std::vector<ui::MessageRequest>& messages = options.harness->messages;
+    const std::size_t before = messages.size();
     Control<QPushButton>(window, "登录获取").click();
-    QTRY_VERIFY_WITH_TIMEOUT(harness->messages.size() > before, 30000);
-    QCOMPARE(harness->messages.back().text, why);
+    QTRY_VERIFY_WITH_TIMEOUT(messages.size() > before, 30000);
+    QCOMPARE(messages.back().text, why);
     QTRY_VERIFY_WITH_TIMEOUT(ChildrenNamed("quillwatch-login").empty(), 5000);
     QCOMPARE(cookie.text(), QStringLiteral("sid=typed"));
     QCOMPARE(site.Requests().size(), std::size_t{0});

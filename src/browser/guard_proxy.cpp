@@ -226,13 +226,16 @@ enum class Reached { kConnected, kRefused, kFailed };
 Reached Connect(const Shared& shared, Shared::Page& page, const Target& target, int& connected) {
   const AddressRule& rule = RuleOf(shared, page);
   std::vector<std::pair<IpAddress, sockaddr_storage>> addresses;
-  if (NameOf(target.host) == NameOf(page.host)) {
+  // (A host that did not resolve then is looked up again: the rule opened nothing local for it.)
+  if (!page.own.empty() && NameOf(target.host) == NameOf(page.host)) {
     addresses = page.own;
     const auto port = htons(static_cast<std::uint16_t>(std::stoi(target.port)));
     for (auto& [address, socket] : addresses) reinterpret_cast<sockaddr_in&>(socket).sin_port = port;
   } else {
     addresses = Resolve(target.host, target.port);
   }
+  // A name that resolves to nothing is a failure, not a refusal.
+  if (addresses.empty()) return Reached::kFailed;
   bool allowedAny = false;
   for (const auto& [address, socket] : addresses) {
     const auto port = ntohs(reinterpret_cast<const sockaddr_in&>(socket).sin_port);  // same place in v6

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   // A page shown by a renderer outside the sandbox ends the helper, and the window shows its quick start.
   if (auto* engine = qobject_cast<QWebEngineView*>(page)) {
     QObject::connect(engine->page(), &QWebEnginePage::renderProcessPidChanged, &application, [](qint64 pid) {
-      const std::string outside = qw::browser::RendererOutsideSandbox(pid);
+      const std::string outside = pid > 0 ? qw::browser::RendererOutsideSandbox(pid) : std::string();
       if (outside.empty()) return;
       qw::browser::HelperError(outside);
       QCoreApplication::exit(1);

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 namespace qw::browser {
 namespace {

@@ -92,6 +92,9 @@ TEST(PushKindsTest, EachKindSendsWhatItsServiceDocuments) {
        [](const std::string& body) {
          EXPECT_TRUE(body.starts_with("title=%E5%8F%91%E7%8E%B0%202%20")) << body;
          EXPECT_NE(body.find("&desp=%E8%AE%BA%E5%9D%9B"), std::string::npos) << body;
+         // Markdown shows lines only when an empty line stands between them.
+         EXPECT_NE(body.find("%0A%0A%3Chttp%3A%2F%2Fbbs.example%2Ft%2F1%3E%0A%0A"), std::string::npos)
+             << body;
        }},
       {"pushplus",
        R"({"url":"{base}/send","token":"tok"})",
@@ -373,7 +376,7 @@ TEST(PushKindsTest, AnAnswerIsShownWithoutAnyPieceOfASecret) {
   PushAnswer answer;
   answer.answered = true;
   answer.status = 400;
-  answer.body = std::string(190, 'x') + " bad key " + key;
+  answer.body = std::string(180, 'x') + " key " + key;
   const std::string shown = GbkToUtf8(AnswerSummary(answer, {key}));
   EXPECT_EQ(shown.find(key.substr(0, 6)), std::string::npos) << shown;
   EXPECT_TRUE(shown.starts_with("HTTP 400 xxx")) << shown;

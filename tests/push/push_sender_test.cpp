@@ -39,13 +39,14 @@ class PushSenderTest : public test::DatabaseTest {
     return channel.id;
   }
 
-  // A round that stored these titles, made messages by a fold; without fold, one a crash ended.
+  // A round that stored these titles, made messages by a fold (a sender's, when one ran first); without
+  // fold, one a crash ended.
   void Round(const std::vector<std::string>& titles, bool fold = true) {
     std::vector<test::RoundArticle> articles;
     for (const std::string& title : titles) articles.push_back({title, ""});
     test::StoreRound(main_, articles, !fold);
     if (fold) {
-      ASSERT_GE(FoldRounds(main_, NowMs(), [] { return true; }), 1);
+      ASSERT_GE(FoldRounds(main_, NowMs(), [] { return true; }), 0);
     }
   }
 

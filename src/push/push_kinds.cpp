@@ -191,7 +191,9 @@ std::string MessageId(std::int64_t nowMs, const std::string& from) {
       at == std::string::npos || at + 1 == from.size() ? "quillwatch.invalid" : from.substr(at + 1);
   std::random_device random;
   const std::uint64_t nonce = (static_cast<std::uint64_t>(random()) << 32) | random();
-  return "<" + std::to_string(nowMs) + "." + std::to_string(nonce) + ".quillwatch@" + domain + ">";
+  std::string id = "<";
+  id.append(std::to_string(nowMs)).append(".").append(std::to_string(nonce)).append(".quillwatch@");
+  return id.append(domain).append(">");
 }
 
 // The body in base64 lines of 76 characters, as a mail carries it.

@@ -34,7 +34,8 @@ void PushLock::Release() {
 PushLock PushLock::Try(const std::filesystem::path& database) {
   PushLock lock;
   const std::filesystem::path path = PushLockPath(database);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Readable by all, so that a program of another user (a service run as root) is still seen.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   // flock needs no write access: a file another user made is locked all the same.
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {

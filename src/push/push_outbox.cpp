@@ -147,7 +147,7 @@ PushBatch LeftBehind(Connection& connection, const std::function<bool()>& others
   {
     std::lock_guard lock(roundsMutex);
     finished.swap(roundsFinished);
-    for (const PushRound& round : finished) folded += (folded.empty() ? "" : ",") + Int(round.id);
+    for (const PushRound& round : finished) folded.append(folded.empty() ? "" : ",").append(Int(round.id));
     const auto isFinished = [&finished](std::int64_t id) {
       return std::any_of(finished.begin(), finished.end(), [id](const PushRound& f) { return f.id == id; });
     };
@@ -390,7 +390,7 @@ int TrimOutbox(Connection& connection, const std::set<std::int64_t>& inFlight, i
     std::vector<std::pair<std::int64_t, PushMessage>> messages;
     std::string others;
     for (OutboxEntry& entry : oldest) {
-      if (!messages.empty()) others += (others.empty() ? "" : ",") + Int(entry.id);
+      if (!messages.empty()) others.append(others.empty() ? "" : ",").append(Int(entry.id));
       messages.emplace_back(entry.created, std::move(entry.message));
     }
     statements += "update push_outbox set message='" + SqlQuoted(MessageToJson(FoldMessages(messages))) +

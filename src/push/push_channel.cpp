@@ -52,13 +52,6 @@ constexpr std::string_view kColumns =
     "(id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT, name TEXT, config TEXT, enabled INTEGER, "
     "watched_only INTEGER)";
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 }  // namespace
 
 bool EnsurePushChannels(Connection& connection) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "text/encoding.h"
+#include "text/gbk_text.h"
 
 namespace qw {
 namespace {
@@ -34,30 +35,22 @@ std::string Trimmed(std::string_view text) {
   return std::string(text);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // ---- Plain text as each service reads it
 
+// &, < and > as HTML entities; nullptr for any other character.
+const char* Entity(char c) { return c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr; }
+
 // Markdown (Server酱's desp): every character that could start a construct is escaped, so that a title such
-// as [点我](http://…) stays text; & and < as entities, as Markdown passes HTML through.
+// as [点我](http://…) stays text; &, < and > as entities, as Markdown passes HTML through.
 std::string MarkdownText(std::string_view text) {
   std::string out;
   for (const char c : text) {
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else {
-      if (std::string_view("\\`*_{}[]()#+-.!|~").find(c) != std::string_view::npos) out += '\\';
-      out += c;
+    if (const char* entity = Entity(c)) {
+      out += entity;
+      continue;
     }
+    if (std::string_view("\\`*_{}[]()#+-.!|~").find(c) != std::string_view::npos) out += '\\';
+    out += c;
   }
   return out;
 }
@@ -76,15 +69,8 @@ std::string DiscordText(std::string_view text) {
 std::string SlackText(std::string_view text) {
   std::string out;
   for (const char c : text) {
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else {
-      out += c;
-    }
+    const char* entity = Entity(c);
+    out += entity != nullptr ? std::string_view(entity) : std::string_view(&c, 1);
   }
   return out;
 }

@@ -31,8 +31,10 @@ using namespace std::chrono_literals;
 
 class PushSenderTest : public test::DatabaseTest {
  protected:
-  int AddWebhook(const std::string& url) {
-    PushChannel channel{0, "webhook", Utf8ToGbk("手机"), R"({"url":")" + url + R"("})", true, false};
+  int AddWebhook(const std::string& url) { return AddChannel("webhook", "手机", url); }
+
+  int AddChannel(const std::string& kind, const std::string& name, const std::string& url) {
+    PushChannel channel{0, kind, Utf8ToGbk(name), MakeConfig({{"url", url}}), true, false};
     std::string error;
     EXPECT_TRUE(SavePushChannel(main_, channel, error)) << error;
     EXPECT_TRUE(EnsurePushTables(main_));
@@ -277,12 +279,7 @@ TEST_F(PushSenderTest, ARefusalForGoodIsGivenUpAtOnce) {
                ? test::MakeResponse(200, R"({"errcode":310000,"errmsg":"keywords not in content"})")
                : test::MakeResponse(200, R"({"errcode":0,"errmsg":"ok"})");
   });
-  PushChannel channel{
-      0,    "dingtalk", Utf8ToGbk("钉钉"), MakeConfig({{"url", server.Url("/robot/send?access_token=t0k")}}),
-      true, false};
-  std::string error;
-  ASSERT_TRUE(SavePushChannel(main_, channel, error)) << error;
-  ASSERT_TRUE(EnsurePushTables(main_));
+  AddChannel("dingtalk", "钉钉", server.Url("/robot/send?access_token=t0k"));
   Round({"a"});
   Round({"b"});
   SenderOptions options = Options();
@@ -407,11 +404,7 @@ TEST_F(PushSenderTest, OldMessagesOfAChannelSwitchedOffGoAndRetryTimesStayWithin
 TEST_F(PushSenderTest, ABacklogIsPacedAsTheServiceAsks) {
   test::HttpTestServer server(
       [](const test::ReceivedRequest&) { return test::MakeResponse(200, R"({"errcode":0})"); });
-  PushChannel channel{0,    "dingtalk", "d", MakeConfig({{"url", server.Url("/robot/send?access_token=t")}}),
-                      true, false};
-  std::string error;
-  ASSERT_TRUE(SavePushChannel(main_, channel, error)) << error;
-  ASSERT_TRUE(EnsurePushTables(main_));
+  AddChannel("dingtalk", "钉钉", server.Url("/robot/send?access_token=t"));
   Round({"a"});
   Round({"b"});
   std::atomic<std::int64_t> now{NowMs()};

@@ -146,7 +146,9 @@ std::int64_t PushSender::Look(Connection& connection, bool& idle) {
   const ResultTable version = Query(connection, "pragma data_version");
   dataVersion_ = version.Cell(0, 0);
   TellChannelChanges(connection);
-  if (!HasTable(connection, "push_channels")) return due;
+  // A database that never had a channel gets no lock file either.
+  pushes_ = HasTable(connection, "push_channels");
+  if (!pushes_) return due;
   KeepDatabasePrivate(connection);
   // The rounds' articles become messages before anything is sent.
   if (EnsurePushTables(connection)) Fold(connection);
@@ -178,7 +180,7 @@ void PushSender::WaitForLook(Connection& connection, std::int64_t due) {
     // the lock free now (for one that does not)?
     if (delivers_) {
       if (Query(connection, "pragma data_version").Cell(0, 0) != dataVersion_) return;
-    } else {
+    } else if (pushes_) {
       lock_ = PushLock::Try(options_.database);
       if (lock_.Held()) return;
     }

@@ -164,6 +164,8 @@ class PushSender {
   bool foldFailed_ = false;
   std::optional<bool> channelsOn_;
   PushLock lock_;
+  // Whether the database has channels at all, as the last look found.
+  bool pushes_ = false;
   // Another program's last write, as the database's data version told it.
   std::string dataVersion_;
   std::vector<std::thread> delivering_;

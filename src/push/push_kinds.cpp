@@ -182,6 +182,13 @@ std::string MessageId(std::int64_t nowMs, const std::string& from) {
   return id.append(domain).append(">");
 }
 
+// A mail server's permanent refusals are its 5xx replies (a login or an address it rejects); the rest is
+// tried again.
+PushVerdict JudgeMail(const PushAnswer& answer) {
+  if (answer.answered) return PushVerdict::kDelivered;
+  return answer.status >= 500 && answer.status <= 599 ? PushVerdict::kFinal : PushVerdict::kRetry;
+}
+
 // The body in base64 lines of 76 characters, as a mail carries it.
 std::string MailBody(const std::string& text) {
   const std::string encoded = Base64(text);
@@ -372,7 +379,14 @@ std::vector<PushKind> MakeKinds() {
        {F("server", "SMTP 服务器"), F("port", "端口", "465", false, kOptional), tls,
         F("user", "用户名", "", false, kOptional), F("password", "密码或授权码", "", kSecret, kOptional),
         F("from", "发件人"), F("to", "收件人"), F("cafile", "CA 证书文件（可不填）", "", false, kOptional)},
-       &Mail},
+       &Mail,
+       {},
+       0,
+       nullptr,
+       0,
+       {},
+       {},
+       &JudgeMail},
       // Server酱: desp takes 32 KB.
       {"serverchan",
        Utf8ToGbk("Server酱"),
@@ -576,18 +590,13 @@ std::optional<PushRequest> BuildPushRequest(const PushChannel& channel, const Pu
 }
 
 PushVerdict JudgeAnswer(const std::string& kindName, const PushAnswer& answer) {
-  if (kindName == "mail") {
-    if (answer.answered) return PushVerdict::kDelivered;
-    // The server's permanent refusals (5xx replies: a login or an address it rejects); the rest is tried
-    // again.
-    return answer.status >= 500 && answer.status <= 599 ? PushVerdict::kFinal : PushVerdict::kRetry;
-  }
+  const PushKind* kind = FindPushKind(kindName);
+  if (kind != nullptr && kind->judge != nullptr) return kind->judge(answer);
   if (!answer.answered) return PushVerdict::kRetry;
   const long status = answer.status;
   if (status == 408 || status == 429 || status >= 500) return PushVerdict::kRetry;
   // No redirect is followed: an address that moved is the user's to mend, as any other refusal.
   if (status < 200 || status > 299) return PushVerdict::kFinal;
-  const PushKind* kind = FindPushKind(kindName);
   if (kind == nullptr || kind->codeField == nullptr) return PushVerdict::kDelivered;
   const nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
   if (!body.is_object() || !body.contains(kind->codeField)) return PushVerdict::kDelivered;

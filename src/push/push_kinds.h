@@ -56,6 +56,9 @@ struct PushKind {
   std::vector<int> permanent{};
   // The least time between two messages of one channel, as the service's rate allows.
   std::chrono::milliseconds pace{0};
+  // What an answer means, for a service that answers otherwise than over HTTP; nullptr for the HTTP rule
+  // (JudgeAnswer).
+  PushVerdict (*judge)(const PushAnswer& answer) = nullptr;
 };
 
 // Every kind, in the order the options window lists them.

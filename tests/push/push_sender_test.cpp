@@ -103,11 +103,11 @@ TEST_F(PushSenderTest, ThroughRefusalsEveryMessageArrivesOnceInOrder) {
   PushSender sender(Options());
   Round({"c"});
   sender.Wake();
-  ASSERT_TRUE(test::Eventually([&] { return Waiting() == 0; }, 10s));
+  // The health is written right after the last removal.
+  ASSERT_TRUE(test::Eventually(
+      [&] { return Waiting() == 0 && !ReadChannelHealth(main_, channel).lastDelivery.empty(); }, 10s));
   EXPECT_EQ(FirstTitles(server), (std::vector<std::string>{"a", "a", "a", "a", "b", "c"}));
-  const ChannelHealth health = ReadChannelHealth(main_, channel);
-  EXPECT_EQ(health.failures, 0);
-  EXPECT_FALSE(health.lastDelivery.empty());
+  EXPECT_EQ(ReadChannelHealth(main_, channel).failures, 0);
 }
 
 TEST_F(PushSenderTest, A429WaitsAsLongAsItAsks) {
@@ -391,7 +391,8 @@ TEST_F(PushSenderTest, OldMessagesOfAChannelSwitchedOffGoAndRetryTimesStayWithin
   EXPECT_EQ(WaitingMessages(main_, off).size(), 2u);
   now += 24LL * 3'600'000;
   sender.Wake();
-  ASSERT_TRUE(test::Eventually([&] { return Waiting() == 0; }));
+  // The line comes once the messages are gone (and "ahead" leaves once its answer is settled).
+  ASSERT_TRUE(test::Eventually([&] { return !Lines().empty() && Waiting() == 0; }));
   const std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("推送失败，已放弃：手机 停用期间有 2 条消息超过 24 小时未能发送"),

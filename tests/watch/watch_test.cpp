@@ -16,6 +16,7 @@
 #include "storage/settings_file.h"
 #include "support/board_server.h"
 #include "support/child_program.h"
+#include "support/engine_sandbox_check.h"
 #include "support/script_board_server.h"
 #include "support/temp_dir.h"
 #include "text/encoding.h"
@@ -237,6 +238,7 @@ TEST_F(WatchTest, OnceWaitsForItsRoundsPush) {
 TEST(WatchRenderTest, ARenderedSchemeIsCollectedWithoutAScreen) {
   if (std::string_view(QW_RENDER_BIN).empty())
     GTEST_SKIP() << "the renderer helper is not built with the core alone";
+  QW_SKIP_WITHOUT_ENGINE_SANDBOX();
   ScriptBoardServer boards;
   boards.SetArticles(1, Articles(1, 5));
   TempDir dir;
@@ -252,6 +254,8 @@ TEST(WatchRenderTest, ARenderedSchemeIsCollectedWithoutAScreen) {
   const ProgramRun run =
       RunProgram(QW_WATCH_BIN, {"--dir", dir.path().string(), "--once", "--schemes", "all"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // Standard error carries real errors only: nothing of the engine's talk at its start.
+  EXPECT_EQ(run.err, "");
   Connection connection;
   ASSERT_EQ(OpenDatabase(connection, dir / "mavo.sdb"), OpenResult::Opened);
   EXPECT_EQ(Query(connection, "select count(*) from info where planid=4").Cell(0, 0), "5") << run.out;

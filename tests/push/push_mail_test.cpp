@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -47,6 +48,9 @@ enum class Tls { kNone, kSmtps, kStartTls };
 class SmtpReceiver {
  public:
   explicit SmtpReceiver(Tls tls = Tls::kNone, const test::TlsIdentity* identity = nullptr) : tls_(tls) {
+    // A client that hangs up before the receiver's last answer would end the test program by SIGPIPE:
+    // SSL_write and write do not suppress it.
+    ::signal(SIGPIPE, SIG_IGN);
     if (identity != nullptr) context_ = identity->ServerContext();
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

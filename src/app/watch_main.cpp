@@ -76,6 +76,19 @@ std::vector<std::string> Failures(const std::set<int>& checked, const qw::Health
   return failures;
 }
 
+// After a --once round: waits until the sender has made the round's messages and tried every message due,
+// as long as one transfer may take at most; what failed keeps its next try for a later run. False when a
+// request to stop came meanwhile.
+bool SettlePushes(qw::PushSender& sender, const qw::PushLimits& limits, qw::StopRequests& stops) {
+  const std::uint64_t ticket = sender.AskToSettle();
+  const auto deadline = std::chrono::steady_clock::now() + limits.connect + limits.whole;
+  while (!sender.WaitSettled(ticket, std::chrono::milliseconds(100))) {
+    if (std::chrono::steady_clock::now() >= deadline) return true;
+    if (stops.Wait(std::chrono::nanoseconds::zero())) return false;
+  }
+  return true;
+}
+
 int Watch(const qw::WatchOptions& options, qw::StopRequests& stops) {
   const std::filesystem::path dir = options.dir.empty() ? ProgramDirectory() : options.dir;
   const std::filesystem::path database = dir / "mavo.sdb";
@@ -142,7 +155,7 @@ int Watch(const qw::WatchOptions& options, qw::StopRequests& stops) {
   qw::SenderOptions push;
   push.database = database;
   push.statusLine = [&out](const std::string& line) { out.AppendStatusLine(line); };
-  qw::PushSender sender(std::move(push));
+  qw::PushSender sender(push);
   context.pushWake = [&sender] { sender.Wake(); };
 
   std::atomic<bool> ended{false};
@@ -169,12 +182,15 @@ int Watch(const qw::WatchOptions& options, qw::StopRequests& stops) {
       if (left <= std::chrono::steady_clock::duration::zero()) {
         out.Flush();
         std::fputs("qw-watch: the round did not end in time; leaving without it\n", stderr);
+        // A push under way still has its grace, and one cut off counts as an attempt.
+        sender.Stop();
         std::_Exit(kDone);
       }
       stops.Wait(std::chrono::duration_cast<std::chrono::nanoseconds>(left));
     }
   }
   worker.join();
+  if (options.once && !signalled) signalled = !SettlePushes(sender, push.limits, stops);
   out.Flush();
 
   // What the rounds changed in the schemes' health, the times of the last checks included.

@@ -1,9 +1,9 @@
 #include "push/push_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#include <cerrno>
+#include <string>
+
+#include "system/files.h"
+#include "system/lock_file.h"
 
 namespace qw {
 
@@ -27,7 +27,7 @@ PushLock& PushLock::operator=(PushLock&& other) noexcept {
 }
 
 void PushLock::Release() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
 }
 
@@ -35,16 +35,18 @@ PushLock PushLock::Try(const std::filesystem::path& database) {
   PushLock lock;
   const std::filesystem::path path = PushLockPath(database);
   // Readable by all, so that a program of another user (a service run as root) is still seen.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  // flock needs no write access: a file another user made is locked all the same.
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  std::string error;
+  int fd = OpenLockFile(path, error);
+  // Locking needs no write access: a file another user made is locked all the same.
+  if (fd < 0) fd = OpenLockFileToRead(path);
   if (fd < 0) {
     lock.unavailable_ = true;
     return lock;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    lock.unavailable_ = errno != EWOULDBLOCK;
-    ::close(fd);
+  const LockTaken taken = LockWhole(fd, error);
+  if (taken != LockTaken::kTaken) {
+    lock.unavailable_ = taken == LockTaken::kFailed;
+    CloseFile(fd);
     return lock;
   }
   lock.fd_ = fd;

@@ -7,7 +7,7 @@
 
 #include "system/files.h"
 #include "text/encoding.h"
-#include "watch/lock_file.h"
+#include "system/lock_file.h"
 
 namespace qw {
 namespace {

@@ -214,12 +214,16 @@ TEST_F(PushOutboxTest, AChannelsSecretMakesTheFilePrivate) {
   PushChannel channel{0, "mail", "mail", R"({"server":"127.0.0.1","password":"p4ss-w0rd"})", true, false};
   std::string error;
   ASSERT_TRUE(SavePushChannel(main_, channel, error)) << error;
-  if (modes) EXPECT_EQ(mode(), 0600u);
+  if (modes) {
+    EXPECT_EQ(mode(), 0600u);
+  }
 
   // Kept so: a file that a copy made readable again is closed at the next look.
   fs::permissions(path_, static_cast<fs::perms>(0644));
   EXPECT_TRUE(KeepDatabasePrivate(main_));
-  if (modes) EXPECT_EQ(mode(), 0600u);
+  if (modes) {
+    EXPECT_EQ(mode(), 0600u);
+  }
 
   const std::optional<PushChannel> back = ReadPushChannel(main_, channel.id);
   ASSERT_TRUE(back);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "system/files.h"
-#include "watch/lock_file.h"
+#include "system/lock_file.h"
 
 namespace qw {
 
@@ -15,6 +15,10 @@ int OpenLockFile(const std::filesystem::path& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) error = std::strerror(errno);
   return fd;
+}
+
+int OpenLockFileToRead(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
 LockTaken LockWhole(int fd, std::string& error) {

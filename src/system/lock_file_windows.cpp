@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "watch/lock_file.h"
+#include "system/lock_file.h"
 
 namespace qw {
 namespace {
@@ -34,6 +34,16 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 }  // namespace
 
+namespace {
+
+int DescriptorOf(HANDLE file, int flags) {
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
+  if (fd < 0) CloseHandle(file);
+  return fd;
+}
+
+}  // namespace
+
 int OpenLockFile(const std::filesystem::path& path, std::string& error) {
   // Shared for deleting: a holder that lets go removes the file while it still holds it open. Until that
   // holder has closed it too, the name refuses to be opened: a moment's wait, then it is gone or new.
@@ -49,12 +59,15 @@ int OpenLockFile(const std::filesystem::path& path, std::string& error) {
     error = SystemMessage(GetLastError());
     return -1;
   }
-  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(file);
-    error = "no descriptor for the lock file";
-  }
+  const int fd = DescriptorOf(file, _O_RDWR);
+  if (fd < 0) error = "no descriptor for the lock file";
   return fd;
+}
+
+int OpenLockFileToRead(const std::filesystem::path& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  return file == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(file, _O_RDONLY);
 }
 
 LockTaken LockWhole(int fd, std::string& error) {

@@ -31,6 +31,9 @@ wine_ready() {
   fi
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
+  # The prefix's services start with its first program and live as long as the server: started by a test,
+  # they would keep ctest's output pipe open and that test would never end. Started here, apart from it.
+  wine wineboot </dev/null >/dev/null 2>&1
 }
 
 case $mode in

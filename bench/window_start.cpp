@@ -43,8 +43,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> programs(argv + std::min(argc, 3), argv + argc);
   if (programs.empty()) programs.push_back(QW_PROGRAM_BIN);
 
-  // A display of its own, at a number no desktop takes.
-  const std::string display = ":" + std::to_string(90 + ::getpid() % 9);
+  // A display of its own, at a number no desktop and no test takes.
+  int number = 150;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+         std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+    ++number;
+  const std::string display = ":" + std::to_string(number);
   qw::test::ChildProgram xvfb("/usr/bin/Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
   const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
   for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
@@ -87,6 +91,8 @@ int main(int argc, char** argv) {
         *std::min_element(figures[p].shown.begin(), figures[p].shown.end()), median(figures[p].pssShown),
         median(figures[p].pssLater));
   }
+  // Ended by its signal, the server removes its socket and lock file; killed, it would leave them behind.
   xvfb.Signal(SIGTERM);
+  xvfb.Wait(std::chrono::seconds(10));
   return 0;
 }

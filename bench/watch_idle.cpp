@@ -41,15 +41,6 @@ long CpuTicks(pid_t pid) {
   return ticks;
 }
 
-// The resident set: what the proportional set would be if no other process used the same libraries.
-std::size_t ResidentSetSize(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +70,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long after = CpuTicks(watch.Pid());
     const std::size_t pssAfter = qw::test::ProportionalSetSize(watch.Pid());
-    const std::size_t alone = ResidentSetSize(watch.Pid());
+    const std::size_t alone = qw::test::ResidentSetSize(watch.Pid());
     std::printf(
         "%s, %d schemes, idle over %d s: PSS %.2f MiB -> %.2f MiB (%.2f MiB as the only user of its "
         "libraries), CPU %ld ticks (%ld a second)\n",

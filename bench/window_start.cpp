@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,21 @@ bool WindowShown(const std::string& name) {
   const qw::test::ProgramRun search =
       qw::test::RunProgram("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", name});
   return search.status == 0 && !search.out.empty();
+}
+
+// User and system time of a process so far, in seconds: beside the wall-clock time, what a busy machine
+// changes less.
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  // utime and stime are fields 14 and 15; after the command, field 3 comes first.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stol(field);
+  }
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace
@@ -59,7 +76,7 @@ int main(int argc, char** argv) {
 
   qw::test::BoardServer board;
   struct Figures {
-    std::vector<double> shown, pssShown, pssLater;
+    std::vector<double> shown, cpu, pssShown, pssLater, rss;
   };
   std::vector<Figures> figures(programs.size());
   for (int run = 0; run < runs; ++run) {
@@ -72,9 +89,11 @@ int main(int argc, char** argv) {
       while (!WindowShown("^Quillwatch v2") && Clock::now() - started < std::chrono::seconds(60))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       figures[p].shown.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+      figures[p].cpu.push_back(CpuSeconds(window.Pid()));
       figures[p].pssShown.push_back(qw::test::ProportionalSetSize(window.Pid()) / 1048576.0);
       std::this_thread::sleep_for(std::chrono::seconds(2));
       figures[p].pssLater.push_back(qw::test::ProportionalSetSize(window.Pid()) / 1048576.0);
+      figures[p].rss.push_back(qw::test::ResidentSetSize(window.Pid()) / 1048576.0);
       window.Signal(SIGTERM);
       window.Wait(std::chrono::seconds(10));
     }
@@ -85,11 +104,12 @@ int main(int argc, char** argv) {
   };
   for (std::size_t p = 0; p < programs.size(); ++p) {
     std::printf(
-        "%s, %d schemes, median of %d: window shown after %.3f s (fastest %.3f s), PSS %.1f MiB then, "
-        "%.1f MiB 2 s later\n",
+        "%s, %d schemes, median of %d: window shown after %.3f s (fastest %.3f s) and %.2f s of "
+        "processor time, PSS %.1f MiB then, %.1f MiB 2 s later (%.1f MiB as the only user of its "
+        "libraries)\n",
         programs[p].c_str(), schemes, runs, median(figures[p].shown),
-        *std::min_element(figures[p].shown.begin(), figures[p].shown.end()), median(figures[p].pssShown),
-        median(figures[p].pssLater));
+        *std::min_element(figures[p].shown.begin(), figures[p].shown.end()), median(figures[p].cpu),
+        median(figures[p].pssShown), median(figures[p].pssLater), median(figures[p].rss));
   }
   // Ended by its signal, the server removes its socket and lock file; killed, it would leave them behind.
   xvfb.Signal(SIGTERM);

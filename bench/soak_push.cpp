@@ -383,7 +383,7 @@ int RunSoak(const std::string& self, long rounds, int kills) {
       }
       std::this_thread::sleep_for(
           std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 30)(random)));
-      child.Signal(SIGKILL);
+      child.Kill();
       if (!child.Wait(10s)) return 2;
       killed.push_back(Clock::now());
       continue;

@@ -4,6 +4,7 @@
 # source package (gumbo from npm's package, as Debian's source tarball cannot be fetched), is cross-compiled
 # with Debian's mingw-w64 (posix threads) and is installed into a folder of its own under one cache folder,
 # named after the library's version and the compiler's: a later run reuses what is there and fetches nothing.
+# Boost.Regex's headers are the Linux build's own (scripts/boost-headers.sh, fetched by the build's configure).
 #
 #   scripts/windows-deps.sh [--core | --qt] [--print-prefixes]
 #     --core            everything but Qt (what the core, its tools and its tests need)
@@ -27,7 +28,6 @@ CURL_VERSION=7.88.1
 SQLITE_VERSION=3.40.1
 OPENSSL_VERSION=3.0.17
 GUMBO_NPM_VERSION=0.3.0   # gumbo 0.10.1's C sources
-BOOST_VERSION=1.81.0
 GTEST_PACKAGE=googletest  # the sources Debian installs in /usr/src/googletest
 JSON_PACKAGE=nlohmann-json3-dev
 
@@ -108,18 +108,6 @@ debian_source() {
     touch "$dir/.unpacked"
   fi
   echo "$dir/src"
-}
-
-# A Debian binary package's files (headers only), unpacked without installing it.
-debian_files() {
-  local name=$1 dir=$2
-  apt_update
-  local tmp
-  tmp=$(mktemp -d)
-  # shellcheck disable=SC2046
-  (cd "$tmp" && apt-get $(apt_options) download -qq "$name" >&2)
-  dpkg-deb -x "$tmp"/*.deb "$dir"
-  rm -rf "$tmp"
 }
 
 finish() { touch "$1/.built"; log "installed $1"; }
@@ -246,23 +234,6 @@ EOF
   add_prefix "$p"
 }
 
-# Boost.Regex, header-only in Boost 1.81: the headers of Debian's libboost1.81-dev, unpacked, not installed.
-build_boost() {
-  local p
-  p=$(prefix_of boost "$BOOST_VERSION")
-  if ! built boost "$BOOST_VERSION"; then
-    local tmp
-    tmp=$(mktemp -d)
-    log "fetching Debian's Boost $BOOST_VERSION headers"
-    debian_files "libboost${BOOST_VERSION%.*}-dev" "$tmp"
-    rm -rf "$p" && mkdir -p "$p/include"
-    mv "$tmp/usr/include/boost" "$p/include/"
-    rm -rf "$tmp"
-    finish "$p"
-  fi
-  add_prefix "$p"
-}
-
 # GoogleTest from the sources Debian installs, and nlohmann-json's headers and CMake package.
 build_gtest_json() {
   local gv jv p
@@ -327,7 +298,6 @@ if [ $qt_only = 0 ]; then
   build_openssl
   build_curl
   build_gumbo
-  build_boost
   build_gtest_json
 fi
 [ $core_only = 1 ] || build_qt

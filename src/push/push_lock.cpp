@@ -35,14 +35,13 @@ PushLock PushLock::Try(const std::filesystem::path& database) {
   PushLock lock;
   const std::filesystem::path path = PushLockPath(database);
   // Readable by all, so that a program of another user (a service run as root) is still seen.
-  std::string error;
-  int fd = OpenLockFile(path, error);
-  // Locking needs no write access: a file another user made is locked all the same.
-  if (fd < 0) fd = OpenLockFileToRead(path);
+  // Opened to be read only where it must be: a file another user made is locked all the same.
+  const int fd = OpenLockFile(path).fd;
   if (fd < 0) {
     lock.unavailable_ = true;
     return lock;
   }
+  std::string error;
   const LockTaken taken = LockWhole(fd, error);
   if (taken != LockTaken::kTaken) {
     lock.unavailable_ = taken == LockTaken::kFailed;

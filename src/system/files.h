@@ -43,6 +43,15 @@ struct FileFacts {
 };
 std::optional<FileFacts> FactsOf(int fd);
 std::optional<FileFacts> FactsOfPath(const std::filesystem::path& path);
+// What tells one file from another on its system (device and inode; volume and file index), links followed;
+// none when nothing is at path.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(int fd);
+std::optional<FileIdentity> IdentityOfPath(const std::filesystem::path& path);
 // The permission bits of a file (nothing to do where the system has none, as on Windows).
 bool SetFileMode(int fd, unsigned mode);
 bool SetPathMode(const std::filesystem::path& path, unsigned mode);

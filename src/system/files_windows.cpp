@@ -91,6 +91,31 @@ std::optional<FileFacts> FactsOf(int fd) {
   return FactsFrom(info);
 }
 
+namespace {
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+  return IdentityOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
+}
+
+std::optional<FileIdentity> IdentityOfPath(const std::filesystem::path& path) {
+  // Opened only to be asked, sharing everything, as a folder could be too.
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileIdentity> identity = IdentityOfHandle(file);
+  CloseHandle(file);
+  return identity;
+}
+
 std::optional<FileFacts> FactsOfPath(const std::filesystem::path& path) {
   struct _stat64 info {};
   if (::_wstat64(path.c_str(), &info) != 0) return std::nullopt;

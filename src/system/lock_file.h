@@ -9,12 +9,19 @@
 
 namespace qw {
 
+// How a lock file was opened: to be written, or to be read only where this user may not write it (another
+// user's file, a read-only folder), which is enough to lock it.
+struct LockFileOpening {
+  int fd = -1;  // -1 when neither worked, with the reason in error (UTF-8)
+  bool writable = true;
+  bool denied = false;  // the system refused this user the file
+  std::string error;
+};
 // The file at path, opened for reading and writing (created when missing, readable by every user, never
-// through a symbolic link) and removable while open; -1 with the reason in error (UTF-8).
-int OpenLockFile(const std::filesystem::path& path, std::string& error);
-// An existing lock file this user may only read (another user's), opened for reading, which is enough to lock
-// it; -1 when that fails too.
-int OpenLockFileToRead(const std::filesystem::path& path);
+// through a symbolic link) and removable while open; or else opened for reading only.
+LockFileOpening OpenLockFile(const std::filesystem::path& path);
+// The name of the user owning the file at path; "" when the file is not there.
+std::string FileOwner(const std::filesystem::path& path);
 
 enum class LockTaken { kTaken, kHeldByAnother, kFailed };
 // Locks the open file, without waiting for another holder.

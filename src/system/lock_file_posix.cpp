@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +12,31 @@
 
 namespace qw {
 
-int OpenLockFile(const std::filesystem::path& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) error = std::strerror(errno);
-  return fd;
+LockFileOpening OpenLockFile(const std::filesystem::path& path) {
+  LockFileOpening opening;
+  opening.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (opening.fd >= 0) return opening;
+  const int why = errno;
+  opening.denied = why == EACCES || why == EPERM;
+  if (opening.denied || why == EROFS) {
+    // flock needs no write access: a file another user made is locked all the same.
+    opening.writable = false;
+    opening.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (opening.fd >= 0) return opening;
+  }
+  opening.error = std::strerror(why);
+  return opening;
 }
 
-int OpenLockFileToRead(const std::filesystem::path& path) {
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+std::string FileOwner(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(info.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return "uid " + std::to_string(info.st_uid);
 }
 
 LockTaken LockWhole(int fd, std::string& error) {

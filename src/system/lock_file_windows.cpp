@@ -2,6 +2,10 @@
 #include <io.h>
 #include <windows.h>
 
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <string>
 
 #include "system/lock_file.h"
@@ -42,32 +46,71 @@ int DescriptorOf(HANDLE file, int flags) {
   return fd;
 }
 
+std::string Utf8(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string utf8(static_cast<std::size_t>(size - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
 }  // namespace
 
-int OpenLockFile(const std::filesystem::path& path, std::string& error) {
+LockFileOpening OpenLockFile(const std::filesystem::path& path) {
+  LockFileOpening opening;
+  constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // Shared for deleting: a holder that lets go removes the file while it still holds it open. Until that
   // holder has closed it too, the name refuses to be opened: a moment's wait, then it is gone or new.
   HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD code = ERROR_SUCCESS;
   for (int turn = 0; turn < 40 && file == INVALID_HANDLE_VALUE; ++turn) {
     if (turn > 0) Sleep(5);
-    file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+    file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShared, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_ACCESS_DENIED) break;
+    code = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (code != ERROR_SUCCESS && code != ERROR_ACCESS_DENIED) break;
   }
-  if (file == INVALID_HANDLE_VALUE) {
-    error = SystemMessage(GetLastError());
-    return -1;
+  if (file != INVALID_HANDLE_VALUE) {
+    opening.fd = DescriptorOf(file, _O_RDWR);
+    if (opening.fd < 0) opening.error = "no descriptor for the lock file";
+    return opening;
   }
-  const int fd = DescriptorOf(file, _O_RDWR);
-  if (fd < 0) error = "no descriptor for the lock file";
-  return fd;
+  opening.denied = code == ERROR_ACCESS_DENIED;
+  if (opening.denied || code == ERROR_WRITE_PROTECT) {
+    // A lock needs no write access: a file another user made is locked all the same.
+    opening.writable = false;
+    file = CreateFileW(path.c_str(), GENERIC_READ, kShared, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      opening.fd = DescriptorOf(file, _O_RDONLY);
+      if (opening.fd >= 0) return opening;
+    }
+  }
+  opening.error = SystemMessage(code);
+  return opening;
 }
 
-int OpenLockFileToRead(const std::filesystem::path& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  return file == INVALID_HANDLE_VALUE ? -1 : DescriptorOf(file, _O_RDONLY);
+std::string FileOwner(const std::filesystem::path& path) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                            nullptr, &descriptor) != ERROR_SUCCESS)
+    return {};
+  std::string name;
+  wchar_t account[256];
+  wchar_t domain[256];
+  DWORD accountSize = 256;
+  DWORD domainSize = 256;
+  SID_NAME_USE use{};
+  wchar_t* sid = nullptr;
+  if (LookupAccountSidW(nullptr, owner, account, &accountSize, domain, &domainSize, &use)) {
+    name = Utf8(account);
+  } else if (ConvertSidToStringSidW(owner, &sid)) {
+    name = Utf8(sid);
+    LocalFree(sid);
+  }
+  LocalFree(descriptor);
+  return name;
 }
 
 LockTaken LockWhole(int fd, std::string& error) {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "system/files.h"
-#include "text/encoding.h"
 #include "system/lock_file.h"
+#include "text/encoding.h"
 
 namespace qw {
 namespace {
@@ -33,7 +33,10 @@ MonitorHolder ReadHolder(int fd) {
 }  // namespace
 
 std::filesystem::path MonitorLockPath(const std::filesystem::path& database) {
-  std::filesystem::path path = database;
+  std::error_code error;
+  // A database not there yet has no links to follow; its name is its path.
+  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(database), error);
+  if (error) path = database;
   path += ".lock";
   return path;
 }
@@ -59,17 +62,32 @@ void MonitorLock::Release() {
 
 namespace {
 
+// The lock file opened to be written, or else to be read only (writable false): a lock needs no more, and
+// another user's file (a root run's) is often readable. -1 with the error in attempt when neither works.
+int OpenLock(const std::filesystem::path& path, MonitorLockAttempt& attempt, bool& writable) {
+  const LockFileOpening opening = OpenLockFile(path);
+  writable = opening.writable;
+  if (opening.fd >= 0) return opening.fd;
+  attempt.error = "cannot open " + PathUtf8(path) + ": " + opening.error;
+  if (opening.denied) {
+    attempt.owner = FileOwner(path);
+    if (!attempt.owner.empty()) {
+      attempt.unopenable = path;
+      attempt.error += " (the file belongs to " + attempt.owner + ")";
+    }
+  }
+  return -1;
+}
+
 // The lock taken without waiting: its file's descriptor, -1 with the holder or the error in attempt.
 int TryOnce(const std::filesystem::path& database, const std::string& frontEnd, MonitorLockAttempt& attempt) {
   const std::filesystem::path path = MonitorLockPath(database);
   // A few turns at most: each one lost means another holder let go in between.
   for (int turn = 0; turn < 8; ++turn) {
+    bool writable = true;
+    const int fd = OpenLock(path, attempt, writable);
+    if (fd < 0) return -1;
     std::string why;
-    const int fd = OpenLockFile(path, why);
-    if (fd < 0) {
-      attempt.error = "cannot open " + PathUtf8(path) + ": " + why;
-      return -1;
-    }
     switch (LockWhole(fd, why)) {
       case LockTaken::kTaken:
         break;
@@ -87,7 +105,14 @@ int TryOnce(const std::filesystem::path& database, const std::string& frontEnd, 
       CloseFile(fd);
       continue;
     }
-    // A failure leaves the lock held all the same; the one refused only learns less about it.
+    // Nobody holds a file this user may not write (one a root run left): removed while locked, as a holder
+    // that lets go removes it, it gives way to one of the user's own, which can say who holds it.
+    if (!writable && RemoveFile(path)) {
+      CloseFile(fd);
+      continue;
+    }
+    // A failure leaves the lock held all the same (through a file open for reading only, too); the one
+    // refused only learns less about it.
     WriteLockLine(fd, std::to_string(::getpid()) + " " + frontEnd + "\n");
     return fd;
   }
@@ -132,6 +157,12 @@ std::string MonitorBusyMessage(const MonitorHolder& holder) {
                                                          : QW_GBK("另一个监控程序");
   if (holder.pid > 0) who += QW_GBK("（进程 ") + std::to_string(holder.pid) + QW_GBK("）");
   return who + QW_GBK("正在监控这个数据库，停止它后才能在窗口中监控。");
+}
+
+std::string LockUnopenableMessage(const MonitorLockAttempt& attempt) {
+  return QW_GBK("无法打开监控锁文件 ") + Utf8ToGbk(PathUtf8(attempt.unopenable)) + QW_GBK("（属于 ") +
+         Utf8ToGbk(attempt.owner) + QW_GBK("），无法确定是否有别的程序正在监控这个数据库。请删除这个文件，") +
+         QW_GBK("或让当前用户可以读取它，然后再监控。");
 }
 
 }  // namespace qw

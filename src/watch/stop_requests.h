@@ -17,6 +17,9 @@ class StopRequests {
   StopRequests(const StopRequests&) = delete;
   StopRequests& operator=(const StopRequests&) = delete;
 
+  // While atOnce (from the main thread, before other threads start), a request to stop ends the program at
+  // once with status 0; afterwards requests wait for Wait again, one that came meanwhile included.
+  void EndAtOnce(bool atOnce);
   // From any thread: ends the main thread's Wait (the worker has ended).
   void Wake();
   // Waits for a request to stop (true), or for Wake or the end of wait (false).

@@ -1,5 +1,6 @@
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -34,6 +35,27 @@ StopRequests::StopRequests() {
 }
 
 StopRequests::~StopRequests() = default;
+
+namespace {
+
+void EndNow(int) { ::_exit(0); }
+
+}  // namespace
+
+void StopRequests::EndAtOnce(bool atOnce) {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  if (atOnce) {
+    struct sigaction action {};
+    action.sa_handler = EndNow;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+  }
+  // A signal that comes once they are blocked again stays pending for the sigwait.
+  pthread_sigmask(atOnce ? SIG_UNBLOCK : SIG_BLOCK, &stops, nullptr);
+}
 
 void StopRequests::Wake() { pthread_kill(mainThread, kWoken); }
 

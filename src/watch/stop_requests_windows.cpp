@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "watch/stop_requests.h"
@@ -14,6 +15,7 @@ struct State {
   bool stopRequested = false;
   bool woken = false;
   bool finished = false;
+  bool endAtOnce = false;
 };
 
 State& Shared() {
@@ -27,6 +29,8 @@ State& Shared() {
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   State& state = Shared();
   std::unique_lock lock(state.mutex);
+  // Nothing under way yet that a stop would have to finish.
+  if (state.endAtOnce) std::_Exit(0);
   state.stopRequested = true;
   state.changed.notify_all();
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
@@ -43,6 +47,12 @@ StopRequests::~StopRequests() {
   std::lock_guard lock(state.mutex);
   state.finished = true;
   state.changed.notify_all();
+}
+
+void StopRequests::EndAtOnce(bool atOnce) {
+  State& state = Shared();
+  std::lock_guard lock(state.mutex);
+  state.endAtOnce = atOnce;
 }
 
 void StopRequests::Wake() {

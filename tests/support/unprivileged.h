@@ -12,7 +12,10 @@ namespace qw::test {
 
 // Calls body with a fresh directory the unprivileged user owns. The body reports through gtest's assertions
 // as usual: in the child failures print as they happen, and the child's exit status carries whether any
-// failed back to the test; a skip in the body skips the test, with the body's reason.
-void RunUnprivileged(const std::function<void(const std::filesystem::path& dir)>& body);
+// failed back to the test; a skip in the body skips the test, with the body's reason. prepare, when given,
+// runs first in the test's own process as the test's own user (root leaves files the body cannot open);
+// what it opens stays open in the body.
+void RunUnprivileged(const std::function<void(const std::filesystem::path& dir)>& body,
+                     const std::function<void(const std::filesystem::path& dir)>& prepare = {});
 
 }  // namespace qw::test

@@ -13,9 +13,11 @@
 
 namespace qw::test {
 
-void RunUnprivileged(const std::function<void(const std::filesystem::path& dir)>& body) {
+void RunUnprivileged(const std::function<void(const std::filesystem::path& dir)>& body,
+                     const std::function<void(const std::filesystem::path& dir)>& prepare) {
   TempDir dir;
   if (geteuid() != 0) {
+    if (prepare) prepare(dir.path());
     body(dir.path());
     return;
   }
@@ -30,6 +32,7 @@ void RunUnprivileged(const std::function<void(const std::filesystem::path& dir)>
         << "the user nobody cannot enter " << up << ": point TMPDIR at a folder every user can enter";
     if (up == up.root_path()) break;
   }
+  if (prepare) prepare(dir.path());
   const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
   const int partsBefore = result.total_part_count();
   int reasons[2];  // the child's reasons for a skip

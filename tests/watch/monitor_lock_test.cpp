@@ -1,9 +1,12 @@
 // The monitor lock as the front ends and the push sender share it: a monitor is refused by another
-// monitor at once, and never by a sender's short look.
+// monitor at once, and never by a sender's short look; one lock for every name of a database. (A lock file
+// another user left behind: monitor_lock_owner_test.cpp.)
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -42,7 +45,36 @@ TEST(MonitorLockTest, OnlyAMonitorHoldingTheLockRefusesAnother) {
     release.join();
     EXPECT_EQ(attempt.lock.Held(), c.taken);
     ASSERT_EQ(attempt.holder.has_value(), !c.taken);
-    if (attempt.holder) EXPECT_EQ(attempt.holder->frontEnd, c.holder);
+    if (attempt.holder) {
+      EXPECT_EQ(attempt.holder->frontEnd, c.holder);
+    }
+  }
+}
+
+// The layout make install keeps (a program directory whose database is a link) and a linked directory.
+TEST(MonitorLockTest, EveryNameOfADatabaseHasTheOneLockBesideTheRealFile) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "data");
+  std::filesystem::create_directories(dir / "program");
+  std::ofstream(dir / "data" / "mavo.sdb") << "";
+  const std::filesystem::path real = dir / "data" / "mavo.sdb";
+  std::error_code refused;
+  std::filesystem::create_symlink(real, dir / "program" / "mavo.sdb", refused);
+  if (!refused) std::filesystem::create_directory_symlink(dir / "data", dir / "linked", refused);
+  // Windows makes links only for an administrator or in developer mode.
+  if (refused) GTEST_SKIP() << "this user may not make symbolic links: " << refused.message();
+
+  MonitorLockAttempt held = TryMonitorLock(dir / "program" / "mavo.sdb", kWatchFrontEnd);
+  ASSERT_TRUE(held.lock.Held()) << held.error;
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "mavo.sdb.lock"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "program" / "mavo.sdb.lock"));
+  for (const std::filesystem::path& name :
+       {real, dir / "linked" / "mavo.sdb", dir / "program" / ".." / "program" / "mavo.sdb"}) {
+    SCOPED_TRACE(name.string());
+    const MonitorLockAttempt other = TryMonitorLock(name, kWindowFrontEnd);
+    EXPECT_FALSE(other.lock.Held());
+    ASSERT_TRUE(other.holder.has_value());
+    EXPECT_EQ(other.holder->frontEnd, kWatchFrontEnd);
   }
 }
 

@@ -31,6 +31,9 @@ const char* UnderWineBecause(const char* reason);
 
 // Whether files carry POSIX mode bits for owner, group and others (Windows keeps a read-only flag alone).
 bool FileModesKept();
+// Whether a file another program has open can be deleted or replaced by name (Windows refuses while the
+// program has not shared it for deleting, as SQLite does not).
+bool OpenFilesRemovable();
 // A named pipe at path, as mkfifo makes it; false where the system has none among its files (Windows).
 bool MakeNamedPipe(const std::filesystem::path& path);
 // Ends the process at once, as a crash ends it.

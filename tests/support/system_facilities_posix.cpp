@@ -29,6 +29,8 @@ const char* UnderWineBecause(const char*) { return nullptr; }
 
 bool FileModesKept() { return true; }
 
+bool OpenFilesRemovable() { return true; }
+
 bool MakeNamedPipe(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
 void KillProcess(pid_t pid) { ::kill(pid, SIGKILL); }

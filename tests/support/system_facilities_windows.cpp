@@ -31,6 +31,8 @@ const char* UnderWineBecause(const char* reason) {
 
 bool FileModesKept() { return false; }
 
+bool OpenFilesRemovable() { return false; }
+
 bool MakeNamedPipe(const std::filesystem::path&) { return false; }
 
 void KillProcess(pid_t pid) {

@@ -180,6 +180,8 @@ TEST_F(WatchTest, ArticlesThatCouldNotBeStoredAreAFailure) {
 // The database deleted, or replaced by a copy, under a running qw-watch: it ends with status 4 so that the
 // unit's Restart=on-failure starts it again on the file now at the path.
 TEST_F(WatchTest, ADatabaseDeletedOrReplacedUnderItEndsTheRun) {
+  if (!OpenFilesRemovable())
+    GTEST_SKIP() << "this system refuses to delete or replace a database the program has open";
   // Replaced by a copy first, then deleted; each time while the round writes its lines.
   for (const bool replaced : {true, false}) {
     SCOPED_TRACE(replaced ? "replaced" : "deleted");
@@ -213,7 +215,11 @@ TEST_F(WatchTest, ASignalEndsItWithinASecondWhileStartingAndAtTheLastSave) {
     ChildProgram watch(QW_WATCH_BIN, Args({"--once"}));
     std::this_thread::sleep_for(500ms);
     const auto signalled = std::chrono::steady_clock::now();
-    watch.Stop();
+    if (!watch.Stop()) {
+      if (const char* why = UnderWineBecause("Wine delivers no Ctrl+Break to a program the tests start"))
+        GTEST_SKIP() << why;
+      FAIL() << "the program could not be asked to stop";
+    }
     EXPECT_EQ(watch.Wait(10s).value_or(-2), 0) << watch.Err();
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
     EXPECT_EQ(boards_.Requests(1), 0);
@@ -228,7 +234,7 @@ TEST_F(WatchTest, ASignalEndsItWithinASecondWhileStartingAndAtTheLastSave) {
   ASSERT_EQ(OpenDatabase(other, Database()), OpenResult::Opened);
   ASSERT_TRUE(Execute(other, "begin exclusive"));
   const auto signalled = std::chrono::steady_clock::now();
-  watch.Stop();
+  ASSERT_TRUE(watch.Stop());
   EXPECT_EQ(watch.Wait(10s).value_or(-2), 0) << watch.Err();
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
   EXPECT_NE(watch.Err().find("the schemes' health was not saved"), std::string::npos) << watch.Err();

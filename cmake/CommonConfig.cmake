@@ -53,4 +53,7 @@ if(WIN32)
     WIN32_LEAN_AND_MEAN _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
   # The larger units hold more sections than the default object format allows.
   target_compile_options(qw_common INTERFACE -Wa,-mbig-obj)
+  # Sections start on page boundaries in the file too, so that the system maps them from the file as they are
+  # needed. Wine copies an image whose sections do not into memory whole, the 7 MiB of a program included.
+  target_link_options(qw_common INTERFACE -Wl,--file-alignment=0x1000)
 endif()

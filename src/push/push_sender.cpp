@@ -39,9 +39,13 @@ std::chrono::milliseconds RetryDelay(int attempts) {
 }
 
 PushSender::PushSender(SenderOptions options) : options_(std::move(options)) {
+  outbox_ = std::thread([this] { Run(); });
+}
+
+void PushSender::StartDelivering() {
+  if (!delivering_.empty()) return;
   const int threads = std::max(1, options_.threads);
   for (int t = 0; t < threads; ++t) delivering_.emplace_back([this] { Deliver(); });
-  outbox_ = std::thread([this] { Run(); });
 }
 
 PushSender::~PushSender() { Stop(); }
@@ -58,6 +62,7 @@ void PushSender::Stop() {
     exit_ = true;
   }
   waiting_.notify_all();
+  // Started by the outbox's thread only, which has ended.
   for (std::thread& thread : delivering_) {
     if (thread.joinable()) thread.join();
   }
@@ -280,6 +285,7 @@ PushSender::Due PushSender::Dispatch(Connection& connection) {
       std::string error;
       std::optional<PushRequest> request = BuildPushRequest(*channel, entry->message, Now(), error);
       if (request) {
+        StartDelivering();
         {
           std::lock_guard lock(mutex_);
           jobs_.push_back({*entry, *channel, std::move(*request)});

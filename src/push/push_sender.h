@@ -43,7 +43,8 @@ inline constexpr std::chrono::milliseconds kPushStopGrace{3000};
 struct SenderOptions {
   std::filesystem::path database;
   PushLimits limits{};
-  // Transfers under way at once, each for another channel.
+  // Transfers under way at once, each for another channel. The threads start with the first message handed
+  // out: a program without channels waits between rounds without them.
   int threads = 4;
   // A message this old when an attempt fails is given up; the parts of a folded message each at their own
   // age.
@@ -113,6 +114,8 @@ class PushSender {
   };
 
   void Run();
+  // On the outbox's thread: the delivering threads, unless they run already.
+  void StartDelivering();
   void Deliver();
   // One look: the rounds' messages made, and, for the sender that delivers, the answers settled and the due
   // messages handed out. Returns when to look again; idle tells whether there is nothing to do now.

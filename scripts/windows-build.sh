@@ -6,7 +6,9 @@
 #                                                           dist/quillwatch-windows-x64-setup.exe
 #   scripts/windows-build.sh test      (make test-windows)  the core, its tools and its tests in
 #                                                           build-windows-tests/, run through ctest under Wine,
-#                                                           then qw-watch.exe --once against a local board
+#                                                           then qw-watch.exe --once against a local board, and
+#                                                           where Qt for Windows is built, the packed window
+#                                                           through a round (tests/windows/window_round.sh)
 #
 # The libraries come from scripts/windows-deps.sh (built once per machine). JOBS sets the parallelism.
 set -euo pipefail
@@ -36,12 +38,17 @@ wine_ready() {
   wine wineboot </dev/null >/dev/null 2>&1
 }
 
+# The program and its tools, built and packed.
+package() {
+  prefixes=$(scripts/windows-deps.sh --print-prefixes | tail -n 1)
+  configure build-windows -DQW_TESTS=OFF
+  cmake --build build-windows -j "$jobs"
+  bash scripts/windows-package.sh build-windows "$prefixes" dist
+}
+
 case $mode in
   program)
-    prefixes=$(scripts/windows-deps.sh --print-prefixes | tail -n 1)
-    configure build-windows -DQW_TESTS=OFF
-    cmake --build build-windows -j "$jobs"
-    bash scripts/windows-package.sh build-windows "$prefixes" dist
+    package
     ;;
   test)
     prefixes=$(scripts/windows-deps.sh --core --print-prefixes | tail -n 1)
@@ -52,6 +59,15 @@ case $mode in
     cmake --build "$build" -j "$jobs"
     (cd "$build" && ctest --output-on-failure -j "$jobs")
     bash tests/windows/watch_once.sh "$build"
+    # The window needs Qt for Windows, which make windows builds (too long for CI): where it is built, the
+    # package is made and its window run through a round.
+    if scripts/windows-deps.sh --qt-built; then
+      wineserver -k 2>/dev/null || true
+      package
+      bash tests/windows/window_round.sh dist/quillwatch-windows-x64.zip build-windows
+    else
+      echo "window_round: skipped: Qt for Windows is not built on this machine (make windows builds it)"
+    fi
     ;;
   *)
     echo "usage: scripts/windows-build.sh program|test" >&2

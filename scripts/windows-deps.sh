@@ -10,6 +10,7 @@
 #     --core            everything but Qt (what the core, its tools and its tests need)
 #     --qt              Qt alone (to start its long build beside the others)
 #     --print-prefixes  print the installed folders, separated by ';', on the last line
+#     --qt-built        build nothing: succeed when Qt is already built
 #
 # QW_WINDOWS_CACHE moves the cache (default ~/.cache/quillwatch-windows); JOBS sets the build's parallelism
 # (default 2: the builds are long and the machine shared). The system's apt configuration is never changed:
@@ -34,11 +35,13 @@ JSON_PACKAGE=nlohmann-json3-dev
 core_only=0
 qt_only=0
 print_prefixes=0
+qt_built=0
 for arg in "$@"; do
   case $arg in
     --core) core_only=1 ;;
     --qt) qt_only=1 ;;
     --print-prefixes) print_prefixes=1 ;;
+    --qt-built) qt_built=1 ;;
     *) echo "windows-deps.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -53,6 +56,7 @@ mkdir -p "$cache/sources"
 # The folder a library of this version is installed into.
 prefix_of() { echo "$cache/$1-$2-mingw$compiler"; }
 built() { [ -f "$(prefix_of "$1" "$2")/.built" ]; }
+[ $qt_built = 0 ] || { built qt6-base "$QT_VERSION"; exit; }
 
 # Debian's apt state for sources, private to this cache: a copy of the system's source list with deb-src added.
 apt_options() {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +41,7 @@ std::string ReadAll(const std::filesystem::path& path) {
 std::vector<std::string> Entries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -102,7 +101,7 @@ TEST_F(DatabaseBackupTest, ACopyTakenWhileARoundStoresHoldsEveryEarlierArticleAn
   EXPECT_EQ(Query(*copy, "PRAGMA integrity_check").Cell(0, 0), "ok");
   EXPECT_EQ(Query(*copy, "select count(*) from info where id <= " + storedBefore).Cell(0, 0), storedBefore);
   EXPECT_EQ(Query(*copy, "select name from rule").Cell(0, 0), QW_GBK("论坛"));
-  EXPECT_EQ(Entries(copies_.path()), std::vector<std::string>{copyPath_.filename()});
+  EXPECT_EQ(Entries(copies_.path()), std::vector<std::string>{copyPath_.filename().string()});
 }
 
 TEST_F(DatabaseBackupTest, AWriteThroughAnotherConnectionStartsTheCopyOverAndReachesIt) {
@@ -138,7 +137,7 @@ TEST_F(DatabaseBackupTest, ACopyReplacesAnOlderFileOfTheSameNameOnlyWhenWhole) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(GbkToUtf8(result.error), "备份已取消");
   EXPECT_EQ(ReadAll(copyPath_), "an older backup");
-  EXPECT_EQ(Entries(copies_.path()), std::vector<std::string>{copyPath_.filename()});
+  EXPECT_EQ(Entries(copies_.path()), std::vector<std::string>{copyPath_.filename().string()});
 
   result = BackupDatabase(main_, copyPath_);
   ASSERT_TRUE(result.ok) << GbkToUtf8(result.error);
@@ -188,24 +187,29 @@ TEST_F(DatabaseBackupTest, TheDatabaseUnderAnotherNameOrItsJournalsAreRefusedAnd
   // In WAL mode the -wal and -shm files exist while the database is open; -journal does not.
   ASSERT_EQ(Query(main_, "PRAGMA journal_mode=WAL").Cell(0, 0), "wal");
   ASSERT_TRUE(Execute(main_, FillArticles(50)));
-  std::filesystem::create_symlink(path_, copies_ / "link.sdb");
-  std::filesystem::create_symlink(path_.string() + "-wal", copies_ / "link-wal.sdb");
+  // Windows makes links only for an administrator or in developer mode: there the other names are tried alone.
+  std::error_code noLinks;
+  std::filesystem::create_symlink(path_, copies_ / "link.sdb", noLinks);
+  if (!noLinks) std::filesystem::create_symlink(path_.string() + "-wal", copies_ / "link-wal.sdb", noLinks);
   std::filesystem::create_directory(dir_ / "sub");
   const std::string database = ReadAll(path_);
   const std::string wal = ReadAll(path_.string() + "-wal");
   const std::string itself = "备份文件不能是数据库文件本身，请另选文件名";
-  const struct {
+  struct Case {
     std::filesystem::path target;
     std::string error;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {dir_ / "." / "mavo.sdb", itself},
       {dir_ / "sub" / ".." / "mavo.sdb", itself},
-      {copies_ / "link.sdb", itself},
       {path_.string() + "-journal", "备份文件不能是数据库的 -journal 文件，请另选文件名"},
       {path_.string() + "-wal", "备份文件不能是数据库的 -wal 文件，请另选文件名"},
       {dir_ / "." / "mavo.sdb-shm", "备份文件不能是数据库的 -shm 文件，请另选文件名"},
-      {copies_ / "link-wal.sdb", "备份文件不能是数据库的 -wal 文件，请另选文件名"},
   };
+  if (!noLinks) {
+    cases.push_back({copies_ / "link.sdb", itself});
+    cases.push_back({copies_ / "link-wal.sdb", "备份文件不能是数据库的 -wal 文件，请另选文件名"});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target.string());
     const BackupResult result = BackupDatabase(main_, c.target);
@@ -216,7 +220,9 @@ TEST_F(DatabaseBackupTest, TheDatabaseUnderAnotherNameOrItsJournalsAreRefusedAnd
   EXPECT_EQ(ReadAll(path_.string() + "-wal"), wal);
   EXPECT_EQ(Entries(dir_.path()),
             (std::vector<std::string>{"mavo.sdb", "mavo.sdb-shm", "mavo.sdb-wal", "sub"}));
-  EXPECT_EQ(Entries(copies_.path()), (std::vector<std::string>{"link-wal.sdb", "link.sdb"}));
+  const std::vector<std::string> links =
+      noLinks ? std::vector<std::string>{} : std::vector<std::string>{"link-wal.sdb", "link.sdb"};
+  EXPECT_EQ(Entries(copies_.path()), links);
   EXPECT_EQ(Query(main_, "select count(*) from info").Cell(0, 0), "50");
 }
 
@@ -236,7 +242,7 @@ TEST_F(DatabaseBackupTest, ACopyThatFailsItsCheckIsNotKept) {
   EXPECT_EQ(GbkToUtf8(result.error).rfind("备份文件未通过完整性检查：", 0), 0u) << GbkToUtf8(result.error);
   EXPECT_NE(result.error.find("by_url"), std::string::npos) << result.error;
   EXPECT_EQ(ReadAll(copyPath_), "an older backup");
-  EXPECT_EQ(Entries(copies_.path()), std::vector<std::string>{copyPath_.filename()});
+  EXPECT_EQ(Entries(copies_.path()), std::vector<std::string>{copyPath_.filename().string()});
 }
 
 TEST(DatabaseBackupModeTest, AReadOnlyDatabaseIsCopiedAndTheCopyKeepsItsMode) {
@@ -250,15 +256,14 @@ TEST(DatabaseBackupModeTest, AReadOnlyDatabaseIsCopiedAndTheCopyKeepsItsMode) {
                           "create table rule(id integer primary key, name text);"
                           "insert into rule(name) values('kept')"));
     }
-    ASSERT_EQ(chmod(database.c_str(), 0444), 0);
+    std::filesystem::permissions(database, static_cast<std::filesystem::perms>(0444));
     Connection reader;
     ASSERT_EQ(OpenDatabase(reader, database), OpenResult::Opened);
     const std::filesystem::path copy = own / "copy.sdb";
     const BackupResult result = BackupDatabase(reader, copy);
     ASSERT_TRUE(result.ok) << GbkToUtf8(result.error);
-    struct stat info {};
-    ASSERT_EQ(stat(copy.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+              static_cast<std::filesystem::perms>(0444));
     Connection check;
     ASSERT_EQ(OpenDatabase(check, copy), OpenResult::Opened);
     EXPECT_EQ(Query(check, "select name from rule").Cell(0, 0), "kept");

@@ -1,8 +1,6 @@
 #include "storage/database.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +38,7 @@ TEST(OpenDatabaseTest, MissingOrUnreadableFileIsMissingAndNothingIsCreated) {
   // Permissions do not stop root from reading, so the unreadable file is opened by a user they bind.
   RunUnprivileged([](const std::filesystem::path& own) {
     CreateDatabaseFile(own / "locked.sdb");
-    ASSERT_EQ(chmod((own / "locked.sdb").c_str(), 0), 0);
+    std::filesystem::permissions(own / "locked.sdb", std::filesystem::perms::none);
     Connection locked;
     EXPECT_EQ(OpenDatabase(locked, own / "locked.sdb"), OpenResult::Missing);
     EXPECT_FALSE(locked.IsOpen());

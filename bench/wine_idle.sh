@@ -18,7 +18,7 @@ seconds=${3:-60}
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" ${board_server:-}; do kill "$pid" 2>/dev/null || true; done
   wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
@@ -26,20 +26,8 @@ trap cleanup EXIT
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i </dev/null >/dev/null 2>&1
 
-mkdir -p "$work/site"
-python3 - "$work/site/board.html" <<'PY'
-import sys
-rows = "".join(
-    f'<tr><td><a href="thread-{i}.html" class="t">第{i}号帖子：本周优惠</a></td><td>2026-12-{i % 28 + 1:02d}</td></tr>\r\n'
-    for i in range(120, 100, -1))
-page = f'<html><head><meta charset="gbk"></head><body><table id="list">\r\n{rows}</table></body></html>\r\n'
-open(sys.argv[1], "wb").write(page.encode("gbk"))
-PY
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$port" >/dev/null 2>&1 &
-pids+=($!)
-board="http://127.0.0.1:$port/board.html"
-sleep 1
+. tests/windows/local_board.sh
+serve_board "$work"
 
 # Programs that only sleep, built each way.
 printf '#include <unistd.h>\nint main(void) { sleep(3600); return 0; }\n' >"$work/sleeper.c"

@@ -12,9 +12,8 @@ root=$PWD
 windows=$root/$1
 linux=$root/${2:-build}
 work=$(mktemp -d)
-server=""
 cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "${board_server:-}" ] && kill "$board_server" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,25 +23,8 @@ fail() {
 }
 
 # The board: twenty articles, newest first, in GBK.
-mkdir -p "$work/site"
-python3 - "$work/site/board.html" <<'PY'
-import sys
-rows = "".join(
-    f'<tr><td><a href="thread-{i}.html" class="t">第{i}号帖子：本周优惠汇总 &amp; “特价”</a></td>'
-    f"<td>2026-12-{i % 28 + 1:02d}</td></tr>\r\n"
-    for i in range(120, 100, -1))
-page = ('<html><head><meta charset="gbk"><title>测试论坛</title></head><body>\r\n<div id="nav">首页</div>\r\n'
-        f'<table id="list">\r\n{rows}</table>\r\n<div id="foot">版权所有</div></body></html>\r\n')
-open(sys.argv[1], "wb").write(page.encode("gbk"))
-PY
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$port" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 100); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/board.html')" 2>/dev/null && break
-  sleep 0.1
-done
-board="http://127.0.0.1:$port/board.html"
+. tests/windows/local_board.sh
+serve_board "$work"
 
 # One run of the tools: RUN PROGRAM ARGS... runs a tool of that build; paths are given through PATHOF.
 run_with() {

@@ -12,7 +12,6 @@ root=$PWD
 zip=$(realpath "$1")
 out=$(realpath "$2")
 work=$(mktemp -d)
-server=""
 xvfb=""
 fail() {
   echo "window_round: $*" >&2
@@ -22,7 +21,7 @@ fail() {
 }
 cleanup() {
   wineserver -k 2>/dev/null || true
-  [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "${board_server:-}" ] && kill "$board_server" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -39,20 +38,8 @@ program=$(find "$work" -maxdepth 2 -name quillwatch.exe -printf '%h\n' | head -n
 [ -n "$program" ] || fail "no quillwatch.exe in $zip"
 
 # The board: twenty articles, newest first, in GBK.
-mkdir -p "$work/site"
-python3 - "$work/site/board.html" <<'PY'
-import sys
-rows = "".join(
-    f'<tr><td><a href="thread-{i}.html" class="t">第{i}号帖子：本周优惠</a></td><td>2026-12-{i % 28 + 1:02d}</td></tr>\r\n'
-    for i in range(120, 100, -1))
-page = ('<html><head><meta charset="gbk"><title>测试论坛</title></head><body>\r\n'
-        f'<table id="list">\r\n{rows}</table>\r\n<div id="foot">版权所有</div></body></html>\r\n')
-open(sys.argv[1], "wb").write(page.encode("gbk"))
-PY
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$port" >/dev/null 2>&1 &
-server=$!
-board="http://127.0.0.1:$port/board.html"
+. tests/windows/local_board.sh
+serve_board "$work"
 
 # A display of the run's own, and the prefix started on it, apart from the window.
 display=$((90 + RANDOM % 400))
@@ -61,10 +48,6 @@ Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=":$display"
 wineboot -i </dev/null >/dev/null 2>&1
-for _ in $(seq 100); do
-  python3 -c "import urllib.request; urllib.request.urlopen('$board')" 2>/dev/null && break
-  sleep 0.1
-done
 
 # The scheme, proposed and imported by the package's own tools, then ticked.
 wine "$program/qw-propose.exe" --scheme-file 测试论坛 --category 论坛 "$board" >"$work/scheme.qws" ||

@@ -1,0 +1,454 @@
+#!/usr/bin/env python3
+"""Writes the proposal's pages of the shapes real list pages take where a proposal goes wrong: a list whose links
+go to many hosts or many sections, a list under headed sections, a board whose rows link to the thread, its
+author, its last poster and its pages, release notes full of links, a long table, a list beside a longer menu
+and a footer, a chapter list that grows at the bottom. Two sets, each page made up here (titles, names and
+numbers come from the pools below): `shapes` is tuned on, `shapes-heldout` is kept out of the tuning and
+measured on its own. The files are as make_corpus.py writes them (NAME.html and NAME.expect: the page's
+address, its encoding, then one article a line, in page order: its address, a tab, its title as the page
+writes it). Run from this folder with the set's name; the pages are committed."""
+
+import os
+import random
+import sys
+
+R = random.Random(38)
+
+ZH_TOPIC = ["新能源汽车", "手机", "笔记本电脑", "房价", "地铁", "高考", "医保", "暴雨", "台风", "芯片", "大模型", "短视频",
+            "外卖骑手", "养老金", "旅游", "演唱会", "足球联赛", "篮球", "电影票房", "快递", "直播带货", "无人机", "光伏",
+            "图书馆", "志愿者", "垃圾分类", "老旧小区", "菜价", "共享单车", "博物馆"]
+ZH_PLACE = ["北京", "上海", "广州", "深圳", "杭州", "成都", "武汉", "西安", "南京", "重庆", "苏州", "长沙", "郑州", "青岛",
+            "厦门", "昆明", "沈阳", "大连", "合肥", "福州"]
+ZH_VERB = ["发布", "推出", "启动", "调整", "回应", "公布", "上线", "暂停", "恢复", "试点", "升级", "召开", "通报", "开展"]
+ZH_TAIL = ["新规", "最新进展", "专项行动", "实施方案", "年度报告", "调查结果", "优惠政策", "首批名单", "征求意见稿",
+           "工作要点", "服务指南", "处理结果", "情况说明", "安排"]
+ZH_ASK = ["求助", "分享", "讨论", "原创", "转帖", "提问", "晒图", "心得"]
+ZH_BBS = ["这个问题困扰我好几天了", "有没有懂行的朋友帮忙看看", "第一次发帖请多关照", "用了三个月的真实感受",
+          "到底值不值得买", "附详细步骤和截图", "跪求大神指点", "说说我的看法", "结果出乎意料", "大家怎么看",
+          "终于搞定了", "踩坑记录", "长文慎入", "周末随手拍"]
+EN_SUBJ = ["City council", "State regulators", "Local school board", "Researchers", "The county", "Transit agency",
+           "A small startup", "Hospital officials", "Police", "The mayor", "Volunteers", "Developers", "Farmers",
+           "Open-source maintainers", "The library"]
+EN_VERB = ["approves", "rejects", "delays", "unveils", "questions", "expands", "cuts", "weighs", "launches",
+           "settles", "revives", "pauses"]
+EN_OBJ = ["plan for downtown parking", "budget for new bus routes", "rules on short-term rentals",
+          "study of river pollution", "program to fix potholes", "deal with teachers union", "vote on school start times",
+          "proposal for a bike lane", "funding for the food bank", "review of water rates", "contract for street lights",
+          "lawsuit over zoning", "project to replace lead pipes", "tax break for new housing"]
+EN_TECH = ["Rust", "SQLite", "Postgres", "Linux", "WebAssembly", "a tiny VM", "garbage collectors", "TCP", "DNS",
+           "compilers", "Kubernetes", "a 6502 emulator", "text editors", "fonts", "CRDTs", "hash tables", "Unicode"]
+EN_TECH_VERB = ["Writing", "Understanding", "Debugging", "Why I stopped using", "A tour of", "Notes on",
+                "Lessons from building", "How we scaled", "The hidden cost of", "Rethinking", "Benchmarking"]
+NAMES = ["alice", "bob", "carol", "dave", "erin", "frank", "grace", "heidi", "ivan", "judy", "mallory", "oscar",
+         "peggy", "rupert", "sybil", "trent", "victor", "wendy"]
+ZH_NAMES = ["小明", "老王", "阿杰", "晴天", "风中追风", "路人甲", "木子", "北方的狼", "一只猫", "大树", "清风", "橙子",
+            "海边的卡夫卡", "夜猫子", "老李头"]
+
+
+def zh_news():
+    form = R.randint(0, 3)
+    if form == 0:
+        return "%s%s%s%s" % (R.choice(ZH_PLACE), R.choice(ZH_TOPIC), R.choice(ZH_VERB), R.choice(ZH_TAIL))
+    if form == 1:
+        return "%s%s：%s%s" % (R.choice(ZH_PLACE), R.choice(ZH_VERB), R.choice(ZH_TOPIC), R.choice(ZH_TAIL))
+    if form == 2:
+        return "%d家%s企业%s%s" % (R.randint(3, 90), R.choice(ZH_TOPIC), R.choice(ZH_VERB), R.choice(ZH_TAIL))
+    return "“%s”%s%s，%s%s" % (R.choice(ZH_TOPIC), R.choice(ZH_VERB), R.choice(ZH_TAIL), R.choice(ZH_PLACE),
+                             R.choice(ZH_VERB) + "在即")
+
+
+def zh_post():
+    if R.random() < 0.4:
+        return "【%s】%s%s" % (R.choice(ZH_ASK), R.choice(ZH_TOPIC), R.choice(ZH_BBS))
+    return "%s%s，%s" % (R.choice(ZH_TOPIC), R.choice(["相关", "的事", "问题", "体验"]), R.choice(ZH_BBS))
+
+
+def en_news():
+    return "%s %s %s" % (R.choice(EN_SUBJ), R.choice(EN_VERB), R.choice(EN_OBJ))
+
+
+def en_tech():
+    return "%s %s" % (R.choice(EN_TECH_VERB), R.choice(EN_TECH))
+
+
+def slug(text):
+    out = "".join(c.lower() if c.isalnum() and c.isascii() else "-" for c in text)
+    while "--" in out:
+        out = out.replace("--", "-")
+    return out.strip("-")[:60]
+
+
+def ids(n, lo, hi, descending=True):
+    return sorted(R.sample(range(lo, hi), n), reverse=descending)
+
+
+PAGES = {}
+
+
+def page(name, address, encoding, html, wanted):
+    PAGES[name] = (address, encoding, html, wanted)
+
+
+# ------------------------------------------------------------------------------------------------------------
+# Held out: written before the proposal was changed for these shapes, and never looked at while it was.
+
+def hot_rank_gbk(name):
+    """A GBK aggregator of trending topics: a table whose every row links to another site."""
+    base = "https://rank.example-hot.cn/"
+    sources = [("微博", "https://s.example-wb.com/weibo?q=%%23%s%%23&amp;t=31"), ("知乎", "https://www.example-zh.com/question/%d"),
+               ("B站", "https://www.example-bili.com/video/BV1%s"), ("百度", "https://top.example-bd.com/s?wd=%s"),
+               ("抖音", "https://www.example-dy.com/search/%s"), ("贴吧", "https://tieba.example-bd.com/p/%d")]
+    rows, wanted = [], []
+    used = set()
+    for k in range(50):
+        title = zh_news() if R.random() < 0.6 else zh_post().split("】")[-1]
+        while title in used:
+            title = zh_news()
+        used.add(title)
+        src, pattern = sources[k % len(sources)]
+        if "%d" in pattern:
+            href = pattern % R.randint(100000000, 999999999)
+        else:
+            href = pattern % "".join(R.choice("abcdefghijkLMNPQ0123456789") for _ in range(10))
+        itemid = 48000 + R.randint(0, 99999)
+        heat = "%d万" % R.randint(10, 999)
+        rows.append('<tr><td class="al">%d.</td><td class="al"><a href="%s" target="_blank" rel="nofollow" itemid="%d">%s</a></td>'
+                    '<td>%s</td><td class="al"><a href="/n/%s" class="src">%s</a></td><td class="ar"><a href="javascript:;" class="j-fav" data-id="%d">收藏</a></td></tr>\n'
+                    % (k + 1, href, itemid, title, heat, "ab%dQ" % (k % 6), src, itemid))
+        wanted.append((href.replace("&amp;", "&"), title))
+    tabs = "".join('<a href="/n/ab%dQ"%s>%s</a>' % (i, ' class="active"' if i == 0 else "", s[0]) for i, s in enumerate(sources))
+    html = ('<!DOCTYPE html>\n<html lang="zh-CN">\n<head>\n<meta charset="gbk">\n<meta name="viewport" content="width=device-width, initial-scale=1">\n'
+            '<title>今日热榜 - 全网热点聚合</title>\n<link rel="stylesheet" href="/static/css/main.css?v=20240501">\n'
+            '<script>var _hmt = _hmt || []; window.NODES = ["weibo","zhihu"];</script>\n</head>\n<body>\n'
+            '<div class="header"><div class="wrap"><div class="logo"><a href="/"><img src="/static/img/logo.png" alt="今日热榜"></a></div>\n'
+            '<ul class="nav"><li><a href="/">首页</a></li><li><a href="/c/tech">科技</a></li><li><a href="/c/ent">娱乐</a></li><li><a href="/c/community">社区</a></li>'
+            '<li><a href="/c/shopping">购物</a></li><li><a href="/c/finance">财经</a></li><li><a href="/c/dev">开发</a></li></ul>\n'
+            '<div class="user"><a href="/login">登录</a> | <a href="/register">注册</a></div></div></div>\n'
+            '<div class="wrap main"><div class="bc"><div class="bc-tab">%s</div>\n'
+            '<div class="bc-cc"><div class="cc-dc"><div class="cc-dc-c">\n<table class="table">\n<tbody>\n%s</tbody>\n</table>\n</div></div></div>\n'
+            '<div class="bc-tc">更新于 2024-05-12 10:31</div></div>\n'
+            '<div class="side"><div class="box"><h3>关于本站</h3><p>每十分钟更新一次各大网站热榜。</p><a href="/about">了解更多</a></div></div></div>\n'
+            '<div class="footer"><p>&copy; 2024 今日热榜 <a href="/about">关于</a> <a href="/feedback">反馈</a> <a href="https://beian.example-miit.cn/" target="_blank">京ICP备00000000号</a></p></div>\n'
+            '</body>\n</html>\n' % (tabs, "".join(rows)))
+    page(name, base, "gbk", html, wanted)
+
+
+def river_portal_gbk(name):
+    """A GBK news river: items under many section folders, on two hosts of the site, ten a block."""
+    base = "https://www.example-xw.cn/"
+    sections = [("gn", "国内"), ("gj", "国际"), ("sh", "社会"), ("cj", "财经"), ("ty", "体育"), ("wh", "文化")]
+    items, wanted = [], []
+    doc = 10219876
+    minute = 59
+    hour = 10
+    for k in range(60):
+        folder, label = R.choice(sections)
+        doc -= R.randint(3, 40)
+        minute -= R.randint(0, 3)
+        if minute < 0:
+            minute += 60
+            hour -= 1
+        host = "https://finance.example-xw.cn/" if folder == "cj" else base
+        href = "%s%s/2024/05-12/%d.shtml" % (host, folder, doc)
+        title = zh_news()
+        items.append('<li><div class="dd_lm">[<a href="/%s.shtml">%s</a>]</div><div class="dd_bt"><a href="%s">%s</a></div><div class="dd_time">5-12 %d:%02d</div></li>\n'
+                     % (folder, label, href, title, hour, minute))
+        wanted.append((href, title))
+        if k % 10 == 9:
+            items.append('<li class="nocontent"></li>\n')
+    html = ('<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">\n'
+            '<html xmlns="http://www.w3.org/1999/xhtml">\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gb2312" />\n'
+            '<title>滚动新闻-示例新闻网</title>\n<meta name="keywords" content="滚动新闻,即时新闻" />\n</head>\n<body>\n'
+            '<div id="top_nav"><div class="nav_con"><a href="https://www.example-xw.cn/">首页</a><a href="/scroll-news/news1.html">滚动</a>'
+            + "".join('<a href="/%s.shtml">%s</a>' % s for s in sections) +
+            '<a href="https://finance.example-xw.cn/">财经频道</a><a href="/tp/">图片</a><a href="/shipin/">视频</a></div></div>\n'
+            '<div class="w1000"><div class="location"><a href="/">首页</a> &gt; 滚动新闻</div>\n'
+            '<div class="content_list">\n<ul>\n%s</ul>\n</div>\n'
+            '<div id="pagediv"><span class="current">1</span><a href="news2.html">2</a><a href="news3.html">3</a><a href="news2.html">下一页</a></div>\n'
+            '</div>\n<div id="bottom"><p><a href="/common/footer/intro.shtml">关于我们</a> | <a href="/common/footer/contact.shtml">联系我们</a> | '
+            '<a href="/common/footer/law.shtml">法律声明</a></p><p>Copyright &copy;1999-2024 示例新闻网 All Rights Reserved</p></div>\n'
+            '</body>\n</html>\n' % "".join(items))
+    page(name, base + "scroll-news/news1.html", "gbk", html, wanted)
+
+
+def category_blocks_utf8(name):
+    """A blog's home page: its newest posts in blocks, one per category, each under its heading."""
+    base = "https://blog.example-shu.cn/"
+    cats = [("tech", "技术笔记"), ("read", "读书"), ("life", "生活随笔"), ("photo", "摄影")]
+    pids = ids(28, 800, 2400)
+    R.shuffle(pids)
+    blocks, wanted = [], []
+    for c, (slug_, label) in enumerate(cats):
+        mine = sorted(pids[c * 7:(c + 1) * 7], reverse=True)
+        lis = []
+        for pid in mine:
+            title = (R.choice(ZH_TOPIC) + R.choice(["的一点思考", "入门笔记", "踩坑记录", "读后感", "随手记", "小结", "这一年"])
+                     + ("（%d）" % R.randint(2, 9) if R.random() < 0.2 else ""))
+            href = "/archives/%d/" % pid
+            lis.append('<li><a href="%s" title="%s">%s</a><time datetime="2024-0%d-%02d">%d-%02d</time></li>'
+                       % (href, title, title, R.randint(1, 5), R.randint(1, 28), R.randint(1, 5), R.randint(1, 28)))
+            wanted.append((base + href[1:], title))
+        blocks.append('<section class="cat-block">\n<h2 class="cat-title"><a href="/category/%s/">%s</a><a class="more" href="/category/%s/">更多 &raquo;</a></h2>\n'
+                      '<ul class="post-list">%s</ul>\n</section>\n' % (slug_, label, slug_, "".join(lis)))
+    comments = "".join('<li><a href="/archives/%d/#comment-%d">%s</a>：%s</li>' % (R.choice(pids), R.randint(100, 999), R.choice(ZH_NAMES), R.choice(ZH_BBS)) for _ in range(6))
+    tags = "".join('<a href="/tag/%s/" style="font-size:%dpx">%s</a> ' % (slug(t) or "t%d" % i, R.randint(12, 20), t) for i, t in enumerate(ZH_TOPIC[:14]))
+    html = ('<!DOCTYPE html>\n<html lang="zh-CN">\n<head>\n<meta charset="UTF-8">\n<title>书影杂记 - 一个人的博客</title>\n'
+            '<link rel="alternate" type="application/rss+xml" title="RSS" href="/feed/">\n</head>\n<body class="home">\n'
+            '<header class="site-header"><h1 class="site-name"><a href="/">书影杂记</a></h1><p class="site-desc">读书、写代码、拍照片</p>\n'
+            '<nav class="site-nav"><a href="/">首页</a><a href="/archives/">归档</a><a href="/links/">友链</a><a href="/about/">关于</a></nav></header>\n'
+            '<div class="container"><main class="content">\n%s</main>\n'
+            '<aside class="sidebar"><div class="widget"><h3>最新评论</h3><ul class="recent-comments">%s</ul></div>'
+            '<div class="widget"><h3>标签</h3><div class="tagcloud">%s</div></div></aside></div>\n'
+            '<footer class="site-footer">&copy; 2016-2024 书影杂记 · Powered by Typecho</footer>\n</body>\n</html>\n'
+            % ("".join(blocks), comments, tags))
+    page(name, base, "utf8", html, wanted)
+
+
+def board_dvbbs_gbk(name):
+    """An old GBK board: unquoted attributes, pinned rows marked 固顶, page links beside each title, the author,
+    and the last reply's date and poster, each a link."""
+    base = "http://bbs.example-dv.com/"
+    rows, wanted = [], []
+    for tid in ids(2, 1000, 9000):
+        rows.append('<tr><td class=tablebody2 align=center width=32><img src="skins/default/topicface/ztop.gif" alt="固顶主题"></td>'
+                    '<td class=tablebody1 width=*><font color=#FF0000>[固顶]</font> <a href="dispbbs.asp?boardid=2&Id=%d" title="%s">%s</a></td>'
+                    '<td class=tablebody2 width=80 align=center><a href="dispuser.asp?id=1" target=_blank>版主</a></td><td class=tablebody1 width=64 align=center>3/1024</td>'
+                    '<td align=left class=tablebody2 width=195>&nbsp;<a href="dispbbs.asp?Boardid=2&ID=%d&replyID=%d&skin=1#%d">2023-1-5 9:00</a>&nbsp;<font color=#FF0000>|</font>&nbsp;<a href="dispuser.asp?name=%s" target=_blank>%s</a></td></tr>\n'
+                    % (tid, "本版规定", "本版规定及发帖须知" + str(tid % 7), tid, tid * 3, tid * 3, "版主", "版主"))
+    for tid in ids(30, 300000, 500000):
+        title = zh_post()
+        pages = ""
+        n = R.choice([0, 0, 0, 2, 3, 5])
+        if n:
+            pages = " " + " ".join('[<a href="dispbbs.asp?boardid=2&Id=%d&star=%d" title="第%d页"><b>%d</b></a>]' % (tid, p, p, p) for p in range(2, n + 1))
+        poster = R.choice(ZH_NAMES)
+        last = R.choice(ZH_NAMES)
+        rid = tid * 3 + R.randint(1, 90)
+        rows.append('<tr><td class=tablebody2 align=center width=32><img src="skins/default/topicface/%s.gif"></td>'
+                    '<td class=tablebody1 width=*><img src="Skins/Default/topicface/face%d.gif" border=0> <a href="dispbbs.asp?boardid=2&Id=%d" title="%s">%s</a>%s</td>'
+                    '<td class=tablebody2 width=80 align=center><a href="dispuser.asp?id=%d" target=_blank>%s</a></td><td class=tablebody1 width=64 align=center>%d/%d</td>'
+                    '<td align=left class=tablebody2 width=195>&nbsp;<a href="dispbbs.asp?Boardid=2&ID=%d&replyID=%d&skin=1#%d">2024-5-%d %d:%02d</a>&nbsp;<font color=#FF0000>|</font>&nbsp;<a href="dispuser.asp?name=%s" target=_blank>%s</a></td></tr>\n'
+                    % (R.choice(["folder", "hotfolder", "lockfolder"]), R.randint(1, 15), tid, title, title, pages, tid % 997, poster,
+                       R.randint(0, 80), R.randint(80, 9000), tid, rid, rid, R.randint(1, 12), R.randint(0, 23), R.randint(0, 59), last, last))
+        wanted.append((base + "dispbbs.asp?boardid=2&Id=%d" % tid, title))
+    html = ('<html>\n<head>\n<meta http-equiv=Content-Type content="text/html; charset=gb2312">\n<title>电脑硬件 - 示例动网论坛</title>\n'
+            '<link rel=stylesheet type=text/css href="skins/default/style.css">\n</head>\n<body leftmargin=0 topmargin=0>\n'
+            '<table cellspacing=0 cellpadding=0 align=center border=0 width=98%%><tr><td width=100%% valign=top><a href="index.asp"><img src="skins/default/logo.gif" border=0></a></td></tr>'
+            '<tr><td class=menutitle><a href="index.asp">论坛首页</a> | <a href="reg.asp">注册</a> | <a href="login.asp">登录</a> | <a href="query.asp">搜索</a> | <a href="boardhelp.asp">帮助</a></td></tr></table>\n'
+            '<table cellpadding=3 cellspacing=1 class=tableborder1 align=center><tr><td class=tablebody1>&nbsp;<a href="index.asp">示例动网论坛</a> &raquo; <a href="list.asp?boardid=2">电脑硬件</a></td></tr></table>\n'
+            '<table cellpadding=3 cellspacing=1 class=tableborder1 align=center>\n'
+            '<tr><th height=25 width=32>状态</th><th width=*>主 题</th><th width=80>作 者</th><th width=64>回复/人气</th><th width=195>最后更新 | 回复人</th></tr>\n'
+            '%s</table>\n'
+            '<table border=0 cellpadding=0 cellspacing=3 width=98%% align=center><tr><td valign=middle>页次：<b>1</b>/<b>40</b>页 每页<b>30</b> 主题数<b>1200</b></td>'
+            '<td valign=middle align=right>分页： <font face=webdings>9</font> <a href="list.asp?boardid=2&page=2">[2]</a> <a href="list.asp?boardid=2&page=3">[3]</a> <a href="list.asp?boardid=2&page=40"><font face=webdings>:</font></a></td></tr></table>\n'
+            '<table cellspacing=0 cellpadding=0 align=center width=98%%><tr><td align=center class=copyright>Copyright &copy;2002-2024 示例动网论坛</td></tr></table>\n'
+            '</body>\n</html>\n' % "".join(rows))
+    page(name, base + "list.asp?boardid=2", "gbk", html, wanted)
+
+
+def releases_gitea_utf8(name):
+    """A self-hosted forge's releases: each release's title under its tag, and notes that link pull requests,
+    commits and the people who wrote them, more links than there are releases."""
+    base = "https://git.example-forge.org/"
+    entries, wanted = [], []
+    major, minor, patch = 3, 4, 9
+    for k in range(12):
+        tag = "v%d.%d.%d" % (major, minor, patch)
+        title = ("%s %s" % (tag, R.choice(["", "– spring fixes", "(security)", "– faster sync", "– new importer", ""]))).strip()
+        href = "/forge/app/releases/tag/%s" % tag
+        notes = []
+        for _ in range(R.randint(3, 7)):
+            who = R.choice(NAMES)
+            pr = R.randint(1000, 3000)
+            notes.append('<li>%s (<a href="/forge/app/pulls/%d" class="ref-issue">#%d</a>) by <a href="/%s">@%s</a></li>'
+                         % (en_tech(), pr, pr, who, who))
+        commit = "".join(R.choice("0123456789abcdef") for _ in range(10))
+        entries.append('<li id="%s" class="ui grid release-entry">\n<div class="meta"><a class="muted" href="/forge/app/src/tag/%s" rel="nofollow"><i class="octicon-tag"></i> %s</a>'
+                       '<a class="muted gt-mono" href="/forge/app/src/commit/%s" rel="nofollow"><i class="octicon-git-commit"></i> %s</a></div>\n'
+                       '<div class="ui twelve wide column detail"><div class="gt-df gt-ac gt-sb"><h4 class="release-list-title gt-word-break"><a href="%s">%s</a></h4></div>\n'
+                       '<p class="text grey"><span class="author"><img class="ui avatar" src="/avatars/%d" alt=""> <a href="/%s">%s</a></span> released this <span class="time"><relative-time datetime="2024-%02d-%02dT10:00:00Z">2024-%02d-%02d</relative-time></span> '
+                       '| <span class="ahead"><a href="/forge/app/compare/%s...main">%d commits</a> to main since this release</span></p>\n'
+                       '<div class="markup desc"><h3>Changes</h3><ul>%s</ul></div>\n'
+                       '<div class="download"><h2 class="ui header">Assets</h2><ul class="list"><li><a class="archive-link" href="/forge/app/archive/%s.zip" rel="nofollow">Source Code (ZIP)</a></li>'
+                       '<li><a class="archive-link" href="/forge/app/archive/%s.tar.gz" rel="nofollow">Source Code (TAR.GZ)</a></li></ul></div></div>\n</li>\n'
+                       % (tag, tag, tag, commit, commit[:7], href, title, k, R.choice(NAMES), R.choice(NAMES), 5 - k // 4, 28 - 2 * k, 5 - k // 4, 28 - 2 * k,
+                          tag, R.randint(1, 90), "".join(notes), tag, tag))
+        wanted.append((base + href[1:], title))
+        patch -= 1
+        if patch < 0:
+            minor -= 1
+            patch = R.randint(2, 5)
+    html = ('<!DOCTYPE html>\n<html lang="en-US" class="theme-auto">\n<head>\n<meta charset="utf-8">\n<title>Releases - app - Example Forge</title>\n</head>\n<body>\n'
+            '<div class="full height"><nav id="navbar" aria-label="Navigation bar"><div class="navbar-left ui secondary menu"><a class="item" href="/">Home</a>'
+            '<a class="item" href="/explore/repos">Explore</a><a class="item" href="/help">Help</a></div><div class="navbar-right"><a class="item" href="/user/login">Sign In</a></div></nav>\n'
+            '<div role="main" aria-label="Releases" class="page-content repository releases"><div class="header-wrapper"><div class="ui container"><div class="repo-header"><div class="repo-title">'
+            '<a href="/forge">forge</a>/<a href="/forge/app">app</a></div></div></div>\n'
+            '<div class="ui tabs container"><div class="ui tabular menu navbar"><a class="item" href="/forge/app">Code</a><a class="item" href="/forge/app/issues">Issues</a>'
+            '<a class="item" href="/forge/app/pulls">Pull Requests</a><a class="active item" href="/forge/app/releases">Releases</a><a class="item" href="/forge/app/wiki">Wiki</a></div></div></div>\n'
+            '<div class="ui container"><ul id="release-list">\n%s</ul>\n<div class="center page buttons"><div class="ui borderless pagination menu"><a class="active item">1</a><a class="item" href="/forge/app/releases?page=2">2</a></div></div></div></div></div>\n'
+            '<footer class="page-footer" role="group" aria-label="Footer"><div class="left-links">Powered by Example Forge</div><div class="right-links"><a href="/assets/licenses.txt">Licenses</a> <a href="/api/swagger">API</a></div></footer>\n'
+            '</body>\n</html>\n' % "".join(entries))
+    page(name, base + "forge/app/releases", "utf8", html, wanted)
+
+
+def procurement_table_gbk(name):
+    """A GBK table of 180 announcements, each title cut short with its whole title in the link's title, and
+    a side column of help links."""
+    base = "http://www.example-ccgp.gov.cn/"
+    rows, wanted = [], []
+    day, month = 28, 5
+    for k in range(180):
+        doc = 8123456 - k * R.randint(3, 17)
+        full = "%s%s%s项目%s公告" % (R.choice(ZH_PLACE), R.choice(["市第一人民医院", "区教育局", "市政务服务中心", "县自然资源局", "市公安局",
+                                                              "区城市管理局", "市图书馆", "县人民医院", "市交通运输局"]),
+                                 R.choice(["医疗设备采购", "信息化系统运维", "物业管理服务", "办公家具采购", "校园安防改造", "道路维修工程", "食堂食材配送"]),
+                                 R.choice(["公开招标", "竞争性磋商", "中标", "成交结果", "更正", "废标"]))
+        shown = full if len(full) <= 22 else full[:20] + "..."
+        href = "/cggg/dfgg/%d%02d/t%d%02d%02d_%d.htm" % (2024, month, 2024, month, day, doc)
+        rows.append('<tr class="%s"><td class="xh">%d</td><td class="tl"><a href="%s" target="_blank" title="%s">%s</a></td><td>%s</td><td>%d-%02d-%02d</td></tr>\n'
+                    % ("odd" if k % 2 == 0 else "even", k + 1, href, full, shown, R.choice(["公开招标", "竞争性磋商", "询价", "单一来源"]), 2024, month, day))
+        wanted.append((base + href[1:], full))
+        if k % 9 == 8:
+            day -= 1
+            if day == 0:
+                day, month = 30, month - 1
+    help_links = "".join('<li><a href="/bszn/%s.htm">%s</a></li>' % (s, t) for s, t in [("gys", "供应商注册指南"), ("cgr", "采购人操作手册"), ("ca", "数字证书办理"),
+                                                                                   ("faq", "常见问题解答"), ("fg", "政策法规"), ("lx", "联系我们")])
+    html = ('<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN">\n<html>\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gbk">\n'
+            '<title>地方公告_示例政府采购网</title>\n</head>\n<body>\n'
+            '<div class="head"><div class="logo"><img src="/images/logo.gif"></div><div class="menu"><ul><li><a href="/">首页</a></li><li><a href="/zcfg/">政策法规</a></li>'
+            '<li><a href="/cggg/zygg/">中央公告</a></li><li><a href="/cggg/dfgg/">地方公告</a></li><li><a href="/xxgk/">信息公开</a></li></ul></div></div>\n'
+            '<div class="main"><div class="left"><div class="box"><h3>办事指南</h3><ul class="help">%s</ul></div></div>\n'
+            '<div class="right"><div class="position">当前位置：<a href="/">首页</a> &raquo; <a href="/cggg/">采购公告</a> &raquo; 地方公告</div>\n'
+            '<table width="100%%" border="0" cellspacing="0" cellpadding="0" class="tab_list">\n<tr class="tit"><td width="50">序号</td><td>公告标题</td><td width="100">采购方式</td><td width="100">发布日期</td></tr>\n'
+            '%s</table>\n<div class="pager">共 3620 条 <a href="index_1.htm">下一页</a> <a href="index_200.htm">尾页</a></div></div></div>\n'
+            '<div class="foot">主办单位：示例省财政厅 &nbsp; 技术支持：示例信息中心</div>\n</body>\n</html>\n' % (help_links, "".join(rows)))
+    page(name, base + "cggg/dfgg/index.htm", "gbk", html, wanted)
+
+
+def local_news_utf8(name):
+    """A local paper's section front: a long menu of sections with submenus, a river of 24 stories from many
+    sections, a most-read column and a footer of 40 links."""
+    base = "https://www.example-herald.com/"
+    secs = [("news/local", "Local News"), ("news/crime-courts", "Crime & Courts"), ("news/education", "Education"),
+            ("news/politics", "Politics"), ("business", "Business"), ("business/real-estate", "Real Estate"),
+            ("sports", "Sports"), ("sports/high-school", "High School Sports"), ("opinion", "Opinion"),
+            ("life/food-drink", "Food & Drink"), ("life/things-to-do", "Things To Do"), ("obituaries", "Obituaries")]
+    menu = []
+    for path, label in secs:
+        subs = "".join('<li class="menu-item"><a href="/%s/%s/">%s %s</a></li>' % (path, slug(w), label, w) for w in ["Updates", "Photos", "Archive"])
+        menu.append('<li class="menu-item menu-item-has-children"><a href="/%s/">%s</a><ul class="sub-menu">%s</ul></li>' % (path, label, subs))
+    stories, wanted = [], []
+    for k in range(24):
+        path, label = R.choice(secs[:8])
+        title = en_news()
+        href = "/%s/2024/05/%02d/%s/" % (path, 12 - k // 8, slug(title))
+        pic = '<div class="media"><a href="%s" tabindex="-1"><img src="/wp-content/uploads/2024/05/p%d.jpg" alt=""></a></div>' % (href, k) if R.random() < 0.6 else ""
+        who = R.choice(["Jane Doe", "Sam Ortiz", "Priya Natarajan", "Tom Bell", "Lena Cho"])
+        stories.append('<div class="story-card">%s<div class="body"><span class="kicker"><a href="/%s/">%s</a></span>'
+                       '<h3 class="headline"><a href="%s">%s</a></h3><p class="summary">%s.</p>'
+                       '<span class="byline">By <a href="/staff/%s/">%s</a></span> <time datetime="2024-05-%02d">May %d, 2024</time></div></div>\n'
+                       % (pic, path, label, href, title, en_news(), slug(who), who, 12 - k // 8, 12 - k // 8))
+        wanted.append((base + href[1:], title))
+    popular = "".join('<li><a href="/news/local/2024/05/%02d/%s/">%s</a></li>' % (R.randint(1, 11), slug(t), t) for t in [en_news() for _ in range(10)])
+    footer = "".join('<li><a href="/%s/">%s</a></li>' % (slug(t), t) for t in
+                     ["About Us", "Contact", "Advertise", "Careers", "Newsletters", "E-Edition", "Subscribe", "Manage Subscription",
+                      "Help Center", "Privacy Policy", "Terms of Use", "Cookie Policy", "Accessibility", "Corrections", "Ethics Policy",
+                      "Submit a News Tip", "Letters to the Editor", "Obituary Submission", "Weddings", "Classifieds", "Jobs", "Real Estate Listings",
+                      "Autos", "Public Notices", "Archives", "RSS Feeds", "Mobile Apps", "Sitemap", "Events Calendar", "Photo Reprints",
+                      "Sponsored Content", "Community Guidelines", "Do Not Sell My Info", "Delivery Issues", "Vacation Hold", "Gift Subscriptions",
+                      "Local Deals", "Newspaper in Education", "Our Staff", "History"])
+    html = ('<!doctype html>\n<html lang="en-US">\n<head>\n<meta charset="UTF-8">\n<title>Local News | The Example Herald</title>\n</head>\n<body class="archive category">\n'
+            '<header class="site-header"><div class="top-bar"><a href="/subscribe/">Subscribe</a> <a href="/login/">Log In</a></div>'
+            '<a class="logo" href="/">The Example Herald</a>\n<nav class="main-nav" aria-label="Sections"><ul class="menu">%s</ul></nav></header>\n'
+            '<div class="trending"><span>Trending:</span> <a href="/tag/road-work/">Road work</a> <a href="/tag/weather/">Weather</a> <a href="/tag/elections/">Elections</a></div>\n'
+            '<div class="layout"><main id="main" class="main-column"><h1 class="section-title">Local News</h1>\n<div class="river">\n%s</div>\n'
+            '<a class="load-more" href="/news/local/page/2/">More stories</a></main>\n'
+            '<aside class="rail"><section class="most-read"><h2>Most Read</h2><ol>%s</ol></section></aside></div>\n'
+            '<footer class="site-footer"><ul class="footer-links">%s</ul><p>&copy; 2024 The Example Herald</p></footer>\n</body>\n</html>\n'
+            % ("".join(menu), "".join(stories), popular, footer))
+    page(name, base + "news/local/", "utf8", html, wanted)
+
+
+def chapters_utf8(name):
+    """A novel's chapter list, oldest first under volume headings, chapter ids rising with gaps, after a box of
+    the six newest chapters, newest first."""
+    base = "https://www.example-book.com/"
+    chapters = []
+    cid = 381200
+    nums = "零一二三四五六七八九"
+    for n in range(1, 151):
+        cid += R.randint(1, 9)
+        words = R.choice(["风起", "夜雨", "故人来", "初入江湖", "山门", "试剑", "破境", "归途", "旧梦", "长街", "雪落", "对弈", "重逢", "惊变"])
+        chapters.append((cid, "第%d章 %s" % (n, words + ("（上）" if R.random() < 0.1 else ""))))
+    lis = []
+    for i, (cid, title) in enumerate(chapters):
+        if i % 50 == 0:
+            lis.append('<li class="volume">第%s卷 %s</li>' % (nums[i // 50 + 1], ["少年游", "江湖远", "天下局"][i // 50]))
+        lis.append('<li><a href="/read/88123/%d.html">%s</a></li>' % (cid, title))
+    latest = "".join('<li><a href="/read/88123/%d.html">%s</a></li>' % c for c in reversed(chapters[-6:]))
+    html = ('<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n<title>山河故人最新章节_山河故人全文阅读_示例书屋</title>\n</head>\n<body>\n'
+            '<div class="header"><div class="logo"><a href="/">示例书屋</a></div><div class="nav"><a href="/">首页</a><a href="/xuanhuan/">玄幻</a><a href="/wuxia/">武侠</a>'
+            '<a href="/dushi/">都市</a><a href="/lishi/">历史</a><a href="/top/">排行榜</a><a href="/full/">完本</a></div></div>\n'
+            '<div class="book-info"><h1>山河故人</h1><p>作者：<a href="/author/shanhe/">山河</a></p><p>最新章节：<a href="/read/88123/%d.html">%s</a></p>'
+            '<div class="btns"><a href="/read/88123/%d.html" class="btn">开始阅读</a><a href="/shelf/add/88123" class="btn">加入书架</a></div></div>\n'
+            '<div class="section-box"><h2 class="layout-tit">《山河故人》最新章节</h2><ul class="section-list fix">%s</ul></div>\n'
+            '<div class="section-box"><h2 class="layout-tit">《山河故人》正文</h2><ul class="section-list fix">%s</ul></div>\n'
+            '<div class="footer"><p>本站所有小说均由网友上传，如有侵权请联系删除。</p><p><a href="/about/">关于我们</a> | <a href="/contact/">联系方式</a></p></div>\n'
+            '</body>\n</html>\n' % (chapters[-1][0], chapters[-1][1], chapters[0][0], latest, "".join(lis)))
+    page(name, base + "book/88123/", "utf8", html, [(base + "read/88123/%d.html" % c, t) for c, t in chapters])
+
+
+def mixed_rows_gbk(name):
+    """A GBK news list whose rows differ: some with a picture beside the title, one marked 热 with a class on
+    its link, and the first with a larger heading."""
+    base = "http://news.example-city.com.cn/"
+    rows, wanted = [], []
+    for k, aid in enumerate(ids(20, 50000, 90000)):
+        title = zh_news()
+        href = "/html/2024/shehui_0512/%d.html" % aid
+        cls = ' class="hot"' if k in (3, 11) else ""
+        head = "h2" if k == 0 else "h3"
+        pic = '<a href="%s" class="pic"><img src="/uploads/%d.jpg" width="120"></a>' % (href, aid) if k % 3 == 0 else ""
+        rows.append('<div class="news-item">%s<div class="txt"><%s><a href="%s"%s target="_blank">%s</a></%s><p>%s……</p><span class="time">2024-05-12 %02d:%02d</span> <span class="src">来源：示例日报</span></div></div>\n'
+                    % (pic, head, href, cls, title, head, zh_news(), 18 - k // 3, R.randint(0, 59)))
+        wanted.append((base + href[1:], title))
+    html = ('<html>\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gbk">\n<title>社会新闻_示例城市网</title>\n</head>\n<body>\n'
+            '<div id="header"><a href="/"><img src="/images/logo.png" alt="示例城市网"></a><ul id="menu"><li><a href="/">首页</a></li><li><a href="/html/shizheng/">时政</a></li>'
+            '<li><a href="/html/shehui/">社会</a></li><li><a href="/html/jiaoyu/">教育</a></li><li><a href="/html/tiyu/">体育</a></li><li><a href="/html/fangchan/">房产</a></li></ul></div>\n'
+            '<div id="main"><div class="list-box">\n%s</div>\n<div class="pages"><a href="/html/shehui/index_2.html">下一页</a></div></div>\n'
+            '<div id="right"><h4>图片新闻</h4><ul><li><a href="/html/2024/tupian_0511/49001.html"><img src="/uploads/49001.jpg"></a></li><li><a href="/html/2024/tupian_0511/49002.html"><img src="/uploads/49002.jpg"></a></li></ul></div>\n'
+            '<div id="footer">示例城市网 版权所有</div>\n</body>\n</html>\n' % "".join(rows))
+    page(name, base + "html/shehui/", "gbk", html, wanted)
+
+
+def heldout_shapes():
+    hot_rank_gbk("hot-rank-gbk")
+    river_portal_gbk("river-portal-gbk")
+    category_blocks_utf8("category-blocks-utf8")
+    board_dvbbs_gbk("board-dvbbs-gbk")
+    releases_gitea_utf8("releases-forge-utf8")
+    procurement_table_gbk("procurement-table-gbk")
+    local_news_utf8("local-news-utf8")
+    chapters_utf8("chapters-utf8")
+    mixed_rows_gbk("mixed-rows-gbk")
+
+
+def write(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, (address, encoding, html, wanted) in PAGES.items():
+        with open(os.path.join(folder, name + ".html"), "wb") as f:
+            f.write(html.encode("gbk" if encoding == "gbk" else "utf-8"))
+        with open(os.path.join(folder, name + ".expect"), "w", encoding="utf-8") as f:
+            f.write("address %s\nencoding %s\n" % (address, encoding))
+            for url, title in wanted:
+                f.write("%s\t%s\n" % (url, title))
+
+
+if __name__ == "__main__":
+    which = sys.argv[1] if len(sys.argv) > 1 else "shapes"
+    if which == "shapes-heldout":
+        heldout_shapes()
+    else:
+        sys.exit("usage: make_shapes.py shapes|shapes-heldout")
+    write(which)

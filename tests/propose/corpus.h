@@ -77,6 +77,8 @@ class PagePasses {
   PagePasses() {
     EXPECT_EQ(OpenDatabase(db_, dir_ / "mavo.sdb", true), OpenResult::Opened);
     EXPECT_TRUE(Execute(db_, StarterSchema()));
+    // The passes' database is thrown away afterwards: nothing need reach the disk before then.
+    EXPECT_TRUE(Execute(db_, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY"));
     context_.pauseAfterStore = [] {};
   }
 

@@ -33,7 +33,8 @@ std::vector<std::size_t> HitsToStore(const PassRules& rules, const std::vector<H
   if (rules.mode == kRisingId) {
     std::vector<std::size_t> order(store.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return ids[x] < ids[y]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return ids[x] < ids[y]; });
     std::vector<std::size_t> sorted;
     sorted.reserve(store.size());
     for (std::size_t k : order) sorted.push_back(store[k]);

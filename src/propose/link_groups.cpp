@@ -1,7 +1,9 @@
 #include "propose/link_groups.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -9,6 +11,7 @@
 #include "fetch/redirect.h"
 #include "fetch/url.h"
 #include "propose/address_pattern.h"
+#include "propose/date_text.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -16,7 +19,7 @@ namespace qw::propose {
 namespace {
 
 // How far above a link its list may begin.
-constexpr int kRowDepth = 9;
+constexpr int kRowDepth = 12;
 
 inline bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -111,7 +114,13 @@ bool MostlyDigits(std::string_view text) {
       if (IsGbkLead(c)) ++i;
     }
   }
-  return letters == 0 || (digits > 0 && letters <= 1);
+  if (letters == 0) return true;
+  // A version ("v2.9.3") names a release; a commit's short hash ("b71a0b0") is a number of another kind.
+  const bool version = (text[0] == 'v' || text[0] == 'V') && text.size() > 1 && IsAsciiDigit(text[1]);
+  const bool hash = text.size() >= 6 && digits > 0 && std::all_of(text.begin(), text.end(), [](char c) {
+                      return IsAsciiDigit(c) || (c >= 'a' && c <= 'f');
+                    });
+  return hash || (digits > 0 && letters <= 1 && !version);
 }
 
 std::string HostOf(std::string_view url) {
@@ -183,8 +192,7 @@ std::string LinkKind(std::string_view url, const std::string& site) {
 
   // A link to another host, a sister one of the same site included, is one of a list of links out: an
   // aggregator links its stories to many hosts, now and then to one of its own site's.
-  std::string kind =
-      site.empty() || HostOf(url).empty() || UrlHost(url) == site ? std::string(host) : "*";
+  std::string kind = site.empty() || HostOf(url).empty() || UrlHost(url) == site ? std::string(host) : "*";
   kind += '/';
   std::string rough;
   if (const std::size_t folder = path.find('/'); folder != std::string_view::npos)
@@ -214,20 +222,158 @@ struct Candidate {
   std::vector<std::int32_t> rows;
 };
 
-double Score(const PageModel& model, const std::vector<Link>& links, const Candidate& c,
+bool IsHeading(std::string_view tag) {
+  return tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
+}
+
+// The element that holds the link alone among the list's links: its list item, its card, or the link itself
+// where its row holds others of the list. links: the list's, in page order; k: the link's place among them.
+std::int32_t OwnItem(const PageModel& model, const std::vector<Link>& links, std::size_t k,
+                     std::int32_t container) {
+  const auto& elements = model.elements;
+  const std::uint32_t before = k > 0 ? elements[static_cast<std::size_t>(links[k - 1].element)].start : 0;
+  const std::uint32_t after =
+      k + 1 < links.size() ? elements[static_cast<std::size_t>(links[k + 1].element)].start : UINT32_MAX;
+  std::int32_t item = links[k].element;
+  for (int level = 0; level < kRowDepth; ++level) {
+    const std::int32_t parent = elements[static_cast<std::size_t>(item)].parent;
+    if (parent < 0 || parent == container) break;
+    const Element& p = elements[static_cast<std::size_t>(parent)];
+    if ((k > 0 && before >= p.start) || after < p.End()) break;
+    item = parent;
+  }
+  return item;
+}
+
+// Whether the texts of the item outside its link show a date.
+bool DatedItem(const PageModel& model, std::int32_t index, const Element& link) {
+  const Element& item = model.elements[static_cast<std::size_t>(index)];
+  auto it = std::lower_bound(model.texts.begin(), model.texts.end(), item.start,
+                             [](const TextRun& t, std::uint32_t at) { return t.start < at; });
+  for (int looked = 0; it != model.texts.end() && it->start < item.End() && looked < 12; ++it) {
+    if (it->start >= link.start && it->end <= link.End()) continue;
+    ++looked;
+    if (LooksLikeDate(TrimSpace(model.Bytes(it->start, it->end)))) return true;
+  }
+  // A <time> element may write its date in an attribute alone.
+  for (std::size_t e = static_cast<std::size_t>(index);
+       e < model.elements.size() && model.elements[e].start < item.End(); ++e) {
+    if (model.elements[e].tag == "time") return true;
+  }
+  return false;
+}
+
+// Whether the text is a date or a time and nothing more ("2024-05-12 10:31", "5月12日", "3 hours ago" is
+// not).
+bool DateAlone(std::string_view text) {
+  if (!LooksLikeDate(text)) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 && IsGbkLead(c) && i + 1 < text.size()) {
+      const std::string_view ch = text.substr(i, 2);
+      ++i;
+      bool dateWord = false;
+      for (std::string_view w :
+           {QW_GBK("年"), QW_GBK("月"), QW_GBK("日"), QW_GBK("时"), QW_GBK("分"), QW_GBK("秒")})
+        dateWord = dateWord || ch == w;
+      if (!dateWord) return false;
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      const char l = AsciiLower(static_cast<char>(c));
+      const char next = i + 1 < text.size() ? AsciiLower(text[i + 1]) : ' ';
+      if (!((l == 'a' || l == 'p') && next == 'm')) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+enum class Role { kNone, kTitle, kSummary };
+
+// What the link's class, or its parent's, names it: a title, or a summary of the article.
+Role NamedRole(const PageModel& model, const Element& a) {
+  for (const Element* e = &a; e != nullptr;
+       e = e == &a && a.parent >= 0 ? &model.elements[static_cast<std::size_t>(a.parent)] : nullptr) {
+    const Attribute* cls = e->Find("class");
+    if (cls == nullptr) continue;
+    const std::vector<std::string> words = Words(model.Value(*cls));
+    if (AnyWordIn(words, {"title", "subject", "headline", "heading", "tit"})) return Role::kTitle;
+    if (AnyWordIn(words, {"desc", "description", "summary", "excerpt", "abstract", "intro", "teaser", "dek",
+                          "snippet", "preview-description"}))
+      return Role::kSummary;
+  }
+  return Role::kNone;
+}
+
+// Whether a link leads to a person, a tag, a page of the list or a login rather than to an article.
+bool LeadsElsewhere(std::string_view href, std::string_view text) {
+  if (text.starts_with("@")) return true;  // a mention of its author
+  std::string lowered = Lower(href);
+  // A project's release is named by its tag: "/releases/tag/v2.9.3" is the release itself.
+  if (const std::size_t release = lowered.find("/releases/tag/"); release != std::string::npos)
+    lowered.erase(release, 13);
+  for (std::string_view word : {"tag", "category", "author", "user", "space", "member", "profile", "login",
+                                "register", "page=", "/page/", "javascript", "/u/", "/people/", "/@", "/~"}) {
+    if (lowered.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The folder of the page's own address, "http://host/path/" (its file name and query left off); empty for a
+// site's root, under which every page lies.
+std::string PageFolder(std::string_view address) {
+  const std::size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos) return {};
+  std::string_view rest = address.substr(0, address.find_first_of("?#"));
+  const std::size_t slash = rest.find('/', scheme + 3);
+  if (slash == std::string_view::npos) return {};
+  std::string_view path = rest.substr(slash);
+  if (const std::size_t last = path.rfind('/'); path.find('.', last) != std::string_view::npos) {
+    path = path.substr(0, last + 1);
+  }
+  if (path.size() <= 1) return {};
+  std::string folder(rest.substr(0, slash));
+  folder += path;
+  if (folder.back() != '/') folder += '/';
+  return Lower(folder);
+}
+
+bool UnderPage(std::string_view url, std::string_view folder) {
+  return !folder.empty() && url.size() > folder.size() && StartsWithCaseFree(url, folder);
+}
+
+// The class and tag of a row's start tag: rows of one list are written alike.
+std::string RowShape(const PageModel& model, const Element& row) {
+  std::string shape(row.tag);
+  if (const Attribute* cls = row.Find("class")) shape += "." + std::string(model.Value(*cls));
+  return shape;
+}
+
+Ranking Rank(const PageModel& model, const std::vector<Link>& group, std::int32_t container,
              std::string_view address) {
-  const std::size_t n = c.links.size();
+  Ranking r;
+  const std::size_t n = group.size();
+  r.rows = static_cast<int>(n);
   std::vector<int> widths;
   std::set<std::string_view> titles;
   // The titles with their digits taken out: "12 comments", "5 minute read" and "第3页" repeat a template.
   std::set<std::string> shapes;
-  int numeric = 0;
   int sameSite = 0;
-  int offPurpose = 0;
   int more = 0;
+  int headed = 0;
+  int under = 0;
+  int titled = 0;
   const std::string site = HostOf(address);
-  for (std::size_t i : c.links) {
-    const Link& link = links[i];
+  const std::string pageFolder = PageFolder(address);
+  // Rows that hold more than one link of the list: sections of one list are written alike.
+  std::map<std::int32_t, int> perRow;
+  for (const Link& link : group) ++perRow[link.row];
+  std::set<std::string> sectionShapes;
+  for (const auto& [row, count] : perRow) {
+    if (count > 1 && row != container && row >= 0)
+      sectionShapes.insert(RowShape(model, model.elements[static_cast<std::size_t>(row)]));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const Link& link = group[k];
     const std::string_view text = ReadTitle(model, link);
     widths.push_back(Width(text));
     titles.insert(text);
@@ -237,79 +383,88 @@ double Score(const PageModel& model, const std::vector<Link>& links, const Candi
       if (ch < '0' || ch > '9') shape += ch;
     }
     shapes.insert(std::move(shape));
-    if (MostlyDigits(text)) ++numeric;
+    if (MostlyDigits(text) || DateAlone(text)) ++r.numbers;
     const std::string host = HostOf(link.url);
-    if (host.empty() || site.empty() || host == site) ++sameSite;
-    const std::string lowered = Lower(link.hrefText);
-    for (std::string_view word : {"tag", "category", "author", "user", "space", "member", "profile", "login",
-                                  "register", "page=", "/page/", "javascript"}) {
-      if (lowered.find(word) != std::string::npos) {
-        ++offPurpose;
-        break;
-      }
+    if (host.empty() || site.empty() || host == site) {
+      ++sameSite;
+    } else {
+      ++r.outside;
     }
-  }
-  std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(n / 2), widths.end());
-  const double width = widths[n / 2];
-  const double nd = static_cast<double>(n);
-
-  double score = std::pow(std::min(nd, 120.0), 0.6);
-  score *= std::clamp((width - 3.0) / 20.0, 0.03, 1.0);
-  const double distinct = static_cast<double>(titles.size()) / nd;
-  score *= distinct * distinct;
-  score *= 0.3 + 0.7 * static_cast<double>(shapes.size()) / nd;
-  score *= 1.0 - 0.9 * numeric / nd;
-  score *= 1.0 - 0.95 * more / nd;
-  // Links out to other sites are a link exchange where they are names, a link aggregator where they read as
-  // headlines.
-  score *= (width >= 24 ? 0.85 : 0.3) + (width >= 24 ? 0.15 : 0.7) * sameSite / nd;
-  score *= 1.0 - 0.6 * offPurpose / nd;
-
-  // Where the list stands: furniture above it weighs against it, a list-like name for it.
-  bool furniture = false;
-  bool listLike = false;
-  int level = 0;
-  for (std::int32_t e = c.container; e >= 0;
-       e = model.elements[static_cast<std::size_t>(e)].parent, ++level) {
-    const Element& el = model.elements[static_cast<std::size_t>(e)];
-    if (el.tag == "nav" || el.tag == "header" || el.tag == "footer" || el.tag == "aside") furniture = true;
-    const std::vector<std::string> words = ElementWords(model, el);
-    if (AnyWordIn(words, kFurniture)) furniture = true;
-    if (level < 4 && AnyWordIn(words, kListWords)) listLike = true;
-  }
-  const Link& first = links[c.links.front()];
-  const std::vector<std::string> own =
-      ElementWords(model, model.elements[static_cast<std::size_t>(first.element)]);
-  if (AnyWordIn(own, kFurniture)) furniture = true;
-  if (furniture) score *= 0.35;
-  if (listLike) score *= 1.25;
-  // The page's main content, and rows whose titles stand under a heading: what an article list looks like.
-  for (std::int32_t e = c.container; e >= 0; e = model.elements[static_cast<std::size_t>(e)].parent) {
-    const Element& el = model.elements[static_cast<std::size_t>(e)];
-    const Attribute* role = el.Find("role");
-    if (el.tag == "main" || (role != nullptr && Lower(model.Value(*role)) == "main")) {
-      score *= 1.3;
-      break;
-    }
-  }
-  int headed = 0;
-  for (std::size_t i : c.links) {
-    const Link& link = links[i];
+    if (LeadsElsewhere(link.hrefText, text)) ++r.elsewhere;
+    const Role role = NamedRole(model, model.elements[static_cast<std::size_t>(link.element)]);
+    titled += role == Role::kTitle ? 1 : 0;
+    r.summaries += role == Role::kSummary ? 1 : 0;
+    if (UnderPage(link.url, pageFolder)) ++under;
+    const Element& a = model.elements[static_cast<std::size_t>(link.element)];
+    const std::int32_t item = link.item;
+    const bool shared = perRow[link.row] > 1;
+    if (shared && (item == link.element || sectionShapes.size() > 1)) ++r.crowded;
+    if (item != link.element && DatedItem(model, item, a)) ++r.dated;
     bool under = false;
     for (std::int32_t e = link.titleText >= 0 ? model.texts[static_cast<std::size_t>(link.titleText)].parent
                                               : link.element;
          e >= 0 && !under; e = model.elements[static_cast<std::size_t>(e)].parent) {
-      const std::string_view tag = model.elements[static_cast<std::size_t>(e)].tag;
-      under = tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
-      if (e == link.row) break;
+      under = IsHeading(model.elements[static_cast<std::size_t>(e)].tag);
+      if (e == item) break;
     }
     headed += under ? 1 : 0;
   }
+  std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(n / 2), widths.end());
+  r.titleWidth = widths[n / 2];
+  const double width = r.titleWidth;
+  const double nd = static_cast<double>(n);
+
+  double score = std::pow(std::min(nd, 120.0), 0.6);
+  score *= std::clamp((width - 3.0) / 15.0, 0.03, 1.0);
+  const double distinct = static_cast<double>(titles.size()) / nd;
+  score *= distinct * distinct;
+  score *= 0.3 + 0.7 * static_cast<double>(shapes.size()) / nd;
+  score *= 1.0 - 0.9 * r.numbers / nd;
+  score *= 1.0 - 0.95 * more / nd;
+  // Links out to other sites are a link exchange where they are names, a link aggregator where they read as
+  // headlines.
+  score *= (width >= 24 ? 0.85 : 0.3) + (width >= 24 ? 0.15 : 0.7) * sameSite / nd;
+  score *= 1.0 - 0.6 * r.elsewhere / nd;
+
+  // Where the list stands. Menus, headers, footers and side columns by their elements anywhere above it; by
+  // their names only where no name nearer the list says otherwise: a page wraps its whole body in an element
+  // named "page" or "with-sidebar", its main column in one named "content".
+  bool named = false;
+  int level = 0;
+  for (std::int32_t e = container; e >= 0; e = model.elements[static_cast<std::size_t>(e)].parent, ++level) {
+    const Element& el = model.elements[static_cast<std::size_t>(e)];
+    if (el.tag == "nav" || el.tag == "header" || el.tag == "footer" || el.tag == "aside") r.navigation = true;
+    const Attribute* role = el.Find("role");
+    const std::string roleName = role != nullptr ? Lower(model.Value(*role)) : std::string();
+    if (roleName == "navigation" || roleName == "banner" || roleName == "contentinfo" ||
+        roleName == "complementary" || roleName == "menu" || roleName == "menubar") {
+      r.navigation = true;
+    }
+    if (el.tag == "main" || roleName == "main") r.main = true;
+    if (named || level >= 5) continue;
+    const std::vector<std::string> words = ElementWords(model, el);
+    if (AnyWordIn(words, kListWords)) {
+      r.listNamed = named = true;
+    } else if (AnyWordIn(words, kFurniture)) {
+      r.navigation = named = true;
+    }
+  }
+  if (r.navigation) score *= 0.35;
+  if (r.listNamed) score *= 1.25;
+  // The page's main content, and rows whose titles stand under a heading or beside a date: what an article
+  // list looks like.
+  if (r.main) score *= 1.3;
   score *= 1.0 + 0.5 * headed / nd;
+  score *= 1.0 + 0.4 * r.dated / nd;
+  // A link named as the title, not as a summary of the article beside it.
+  score *= 1.0 + 0.25 * titled / nd;
+  score *= 1.0 - 0.6 * r.summaries / nd;
+  // Links to pages under the list's own page lead to its items (a book's chapters, a project's releases).
+  score *= 1.0 + 0.3 * under / nd;
   // Rows that each hold one link of the list are the mark of an article list.
-  std::set<std::int32_t> rows(c.rows.begin(), c.rows.end());
-  score *= 0.6 + 0.4 * static_cast<double>(rows.size()) / nd;
-  return score;
+  score *= 1.0 - 0.4 * r.crowded / nd;
+  r.score = score;
+  return r;
 }
 
 }  // namespace
@@ -407,10 +562,146 @@ std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
   return links;
 }
 
+namespace {
+
+// The links of one place of the page (one container, one path from its rows down to the links), split by
+// their role (the link's class and, below the row, its parent's: a story's title line and its line of
+// points and comments) and by the kind of address they point at: columns of a table, rows of one kind.
+using Kinds = std::map<std::string, Candidate>;
+using Roles = std::map<std::string, Kinds>;
+
+// The sibling elements before and after each row, by the row's element.
+struct Neighbours {
+  std::unordered_map<std::int32_t, std::pair<std::int32_t, std::int32_t>> of;
+
+  Neighbours(const PageModel& model, std::int32_t container) {
+    std::int32_t before = -1;
+    for (const NodeRef& child : model.elements[static_cast<std::size_t>(container)].children) {
+      if (child.text) continue;
+      of[child.index] = {before, -1};
+      if (before >= 0) of[before].second = child.index;
+      before = child.index;
+    }
+  }
+};
+
+// Whether rows of another part fit among the rows gathered so far: none shared, and either standing among
+// them (a story on another site, a section's article, a highlighted title) or rows of their own (a section
+// of the list). A header row of sort links above the list, or a "more" link below it, is neither.
+bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, const PageModel& model,
+               const std::vector<Link>& links) {
+  std::set<std::int32_t> rows(part.rows.begin(), part.rows.end());
+  for (std::int32_t row : rows) {
+    if (gathered.count(row) > 0) return false;
+  }
+  if (std::all_of(part.links.begin(), part.links.end(),
+                  [&](std::size_t i) { return MoreText(ReadTitle(model, links[i])); })) {
+    return false;
+  }
+  const bool among = *rows.begin() > *gathered.begin() && *rows.begin() < *gathered.rbegin();
+  return among || (rows.size() >= 2 && rows.size() == part.links.size());
+}
+
+// Whether the part's rows pair off with the rows gathered, one right after (or before) each: the second line
+// of every item (a story's points and comments in the row below its title's), not more items.
+bool SecondLines(const std::set<std::int32_t>& gathered, const Candidate& part, const Neighbours& siblings) {
+  const std::set<std::int32_t> rows(part.rows.begin(), part.rows.end());
+  std::size_t after = 0;
+  std::size_t before = 0;
+  for (std::int32_t row : rows) {
+    const auto at = siblings.of.find(row);
+    if (at == siblings.of.end()) continue;
+    after += gathered.count(at->second.first);
+    before += gathered.count(at->second.second);
+  }
+  const auto pairs = [&](std::size_t n) { return n * 5 >= rows.size() * 4 && n * 5 >= gathered.size() * 4; };
+  return pairs(after) || pairs(before);
+}
+
+// Parts gathered into lists: each part not in a list yet, largest first, with every other whose rows join
+// its rows (and, with siblings, are no second lines of them).
+std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& model,
+                              const std::vector<Link>& links, const Neighbours* siblings) {
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.links.size() > y.links.size(); });
+  std::vector<Candidate> lists;
+  std::vector<bool> taken(parts.size(), false);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (taken[i]) continue;
+    taken[i] = true;
+    Candidate list = std::move(parts[i]);
+    std::set<std::int32_t> gathered(list.rows.begin(), list.rows.end());
+    for (std::size_t j = i + 1; j < parts.size(); ++j) {
+      if (taken[j] || !JoinsRows(gathered, parts[j], model, links)) continue;
+      if (siblings != nullptr && SecondLines(gathered, parts[j], *siblings)) continue;
+      taken[j] = true;
+      gathered.insert(parts[j].rows.begin(), parts[j].rows.end());
+      list.links.insert(list.links.end(), parts[j].links.begin(), parts[j].links.end());
+      list.rows.insert(list.rows.end(), parts[j].rows.begin(), parts[j].rows.end());
+    }
+    // Back in page order.
+    std::vector<std::size_t> byPlace(list.links.size());
+    for (std::size_t k = 0; k < byPlace.size(); ++k) byPlace[k] = k;
+    std::sort(byPlace.begin(), byPlace.end(),
+              [&](std::size_t x, std::size_t y) { return list.links[x] < list.links[y]; });
+    Candidate sorted{list.container, {}, {}};
+    for (std::size_t k : byPlace) {
+      sorted.links.push_back(list.links[k]);
+      sorted.rows.push_back(list.rows[k]);
+    }
+    lists.push_back(std::move(sorted));
+  }
+  return lists;
+}
+
+// The lists of one place: the kinds of each role gathered first (links written alike, to other sites or
+// other sections), then the roles (a highlighted title's class, another cell's), which must not be second
+// lines of each other. A list is the repetition of one item in one place, wherever its links lead.
+std::vector<Candidate> Gathered(Roles& roles, std::int32_t container, const PageModel& model,
+                                const std::vector<Link>& links) {
+  std::vector<Candidate> parts;
+  for (auto& [role, kinds] : roles) {
+    std::vector<Candidate> ofRole;
+    for (auto& [kind, c] : kinds) ofRole.push_back(std::move(c));
+    for (Candidate& c : Gather(std::move(ofRole), model, links, nullptr)) parts.push_back(std::move(c));
+  }
+  if (parts.size() == 1) return parts;
+  const Neighbours siblings(model, container);
+  return Gather(std::move(parts), model, links, &siblings);
+}
+
+// How many links at the list's top only repeat articles the list shows again further down, in rows of their
+// own (a book's newest chapters above its chapter list): the list is read from below them. Three at least,
+// with three more below; else none.
+std::size_t RepeatingLead(const std::vector<Link>& links, const Candidate& c) {
+  std::unordered_map<std::string_view, std::size_t> lastAt;
+  for (std::size_t k = 0; k < c.links.size(); ++k) lastAt[links[c.links[k]].url] = k;
+  std::size_t lead = 0;
+  while (lead < c.links.size()) {
+    const std::size_t again = lastAt[links[c.links[lead]].url];
+    if (again == lead || c.rows[again] == c.rows[lead]) break;
+    ++lead;
+  }
+  if (lead < 3) return 0;
+  // Every repeated article stands below the block, and below it each article stands in one row only.
+  for (std::size_t k = 0; k < lead; ++k) {
+    if (lastAt[links[c.links[k]].url] < lead) return 0;
+  }
+  std::unordered_map<std::string_view, std::int32_t> rowOf;
+  for (std::size_t k = lead; k < c.links.size(); ++k) {
+    const auto [at, added] = rowOf.emplace(links[c.links[k]].url, c.rows[k]);
+    if (!added && at->second != c.rows[k]) return 0;
+  }
+  return c.links.size() - lead >= 3 ? lead : 0;
+}
+
+}  // namespace
+
 std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vector<Link>& links,
                                           std::string_view address, std::size_t limit) {
-  // Links keyed by the element whose children are the rows, the path from the row down to the link, and
-  // the link's class. Each key's links form a list; the rows that hold them say whether it repeats.
+  // Links keyed by the element whose children are the rows and the path from the row down to the link; each
+  // key's links form a list, or several side by side (the columns of a table); the rows that hold them say
+  // whether it repeats.
   struct Key {
     std::int32_t container;
     std::string path;
@@ -418,18 +709,26 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
       return container != o.container ? container < o.container : path < o.path;
     }
   };
-  std::map<Key, Candidate> keyed;
+  std::map<Key, Roles> keyed;
   const std::string site = UrlHost(address);
   for (std::size_t i = 0; i < links.size(); ++i) {
     const Element& a = model.elements[static_cast<std::size_t>(links[i].element)];
+    // The link's role: its class, and below its row its parent's class too; a row's own class ("odd", "hot",
+    // "pic") marks no other role.
+    std::string role;
+    if (const Attribute* cls = a.Find("class")) role = std::string(model.Value(*cls));
+    std::string roleWithParent = role + " ";
+    if (a.parent >= 0) {
+      if (const Attribute* cls = model.elements[static_cast<std::size_t>(a.parent)].Find("class"))
+        roleWithParent += model.Value(*cls);
+    }
+    const std::string kind = LinkKind(links[i].url, site);
     std::string path = "a";
-    if (const Attribute* cls = a.Find("class")) path += "." + std::string(model.Value(*cls));
-    path += " " + LinkKind(links[i].url, site);
     std::int32_t row = links[i].element;
     for (int level = 0; level < kRowDepth; ++level) {
       const std::int32_t container = model.elements[static_cast<std::size_t>(row)].parent;
       if (container < 0) break;
-      Candidate& c = keyed[{container, path}];
+      Candidate& c = keyed[{container, path}][level < 2 ? role : roleWithParent][kind];
       c.container = container;
       c.links.push_back(i);
       c.rows.push_back(row);
@@ -443,46 +742,93 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
   std::set<std::vector<std::size_t>> seen;
   // Inner containers first: where two hold the same links, the one whose children are the rows stands.
   for (auto it = keyed.rbegin(); it != keyed.rend(); ++it) {
-    const Candidate& c = it->second;
-    std::vector<std::int32_t> rows = c.rows;
-    std::sort(rows.begin(), rows.end());
-    if (std::unique(rows.begin(), rows.end()) - rows.begin() < 3) continue;
-    // Each address once: a thread linked from its title and from its icon is one article; the link with the
-    // most text stands for it.
-    std::unordered_map<std::string_view, std::size_t> byUrl;
-    Candidate unique{c.container, {}, {}};
-    for (std::size_t k = 0; k < c.links.size(); ++k) {
-      const Link& link = links[c.links[k]];
-      auto [at, added] = byUrl.emplace(link.url, unique.links.size());
-      if (added) {
+    for (const Candidate& c : Gathered(it->second, it->first.container, model, links)) {
+      std::vector<std::int32_t> rows = c.rows;
+      std::sort(rows.begin(), rows.end());
+      if (std::unique(rows.begin(), rows.end()) - rows.begin() < 3) continue;
+      const std::size_t lead = RepeatingLead(links, c);
+      // Each address once: a thread linked from its title and from its icon is one article; the link with
+      // the most text stands for it.
+      std::unordered_map<std::string_view, std::size_t> byUrl;
+      Candidate unique{c.container, {}, {}};
+      for (std::size_t k = 0; k < lead; ++k) {
         unique.links.push_back(c.links[k]);
         unique.rows.push_back(c.rows[k]);
-      } else if (const std::string_view standing = ReadTitle(model, links[unique.links[at->second]]);
-                 MoreText(standing) ||
-                 (!MoreText(ReadTitle(model, link)) && ReadTitle(model, link).size() > standing.size())) {
-        unique.links[at->second] = c.links[k];
       }
+      for (std::size_t k = lead; k < c.links.size(); ++k) {
+        const Link& link = links[c.links[k]];
+        auto [at, added] = byUrl.emplace(link.url, unique.links.size());
+        if (added) {
+          unique.links.push_back(c.links[k]);
+          unique.rows.push_back(c.rows[k]);
+        } else if (const std::string_view standing = ReadTitle(model, links[unique.links[at->second]]);
+                   MoreText(standing) ||
+                   (!MoreText(ReadTitle(model, link)) && ReadTitle(model, link).size() > standing.size())) {
+          unique.links[at->second] = c.links[k];
+        }
+      }
+      if (unique.links.size() < lead + 3) continue;
+      std::vector<std::size_t> signature = unique.links;
+      std::sort(signature.begin(), signature.end());
+      if (!seen.insert(signature).second) continue;
+      LinkGroup group;
+      group.container = unique.container;
+      group.lead = lead;
+      for (std::size_t k = 0; k < unique.links.size(); ++k) {
+        Link link = links[unique.links[k]];
+        link.row = unique.rows[k];
+        group.links.push_back(std::move(link));
+      }
+      // The lead stays on top; the list below it in page order.
+      std::sort(group.links.begin() + static_cast<std::ptrdiff_t>(lead), group.links.end(),
+                [](const Link& x, const Link& y) { return x.element < y.element; });
+      for (std::size_t k = 0; k < group.links.size(); ++k)
+        group.links[k].item = OwnItem(model, group.links, k, group.container);
+      const std::vector<Link> list(group.links.begin() + static_cast<std::ptrdiff_t>(lead),
+                                   group.links.end());
+      group.ranking = Rank(model, list, group.container, address);
+      groups.push_back(std::move(group));
     }
-    if (unique.links.size() < 3) continue;
-    std::vector<std::size_t> signature = unique.links;
-    std::sort(signature.begin(), signature.end());
-    if (!seen.insert(signature).second) continue;
-    LinkGroup group;
-    group.container = unique.container;
-    group.score = Score(model, links, unique, address);
-    for (std::size_t k = 0; k < unique.links.size(); ++k) {
-      Link link = links[unique.links[k]];
-      link.row = unique.rows[k];
-      group.links.push_back(std::move(link));
-    }
-    std::sort(group.links.begin(), group.links.end(),
-              [](const Link& x, const Link& y) { return x.element < y.element; });
-    groups.push_back(std::move(group));
   }
-  std::sort(groups.begin(), groups.end(),
-            [](const LinkGroup& x, const LinkGroup& y) { return x.score > y.score; });
+  // A part of a list never ranks above the list (one section of it, its articles on one site): where a list
+  // whose rows each hold one of its links holds all of another's, the other ranks just below it.
+  std::vector<std::vector<std::int32_t>> members(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const Link& link : groups[g].links) members[g].push_back(link.element);
+    std::sort(members[g].begin(), members[g].end());
+  }
+  for (std::size_t whole = 0; whole < groups.size(); ++whole) {
+    if (groups[whole].ranking.crowded > 0 || groups[whole].lead > 0) continue;
+    for (std::size_t part = 0; part < groups.size(); ++part) {
+      if (part == whole || members[part].size() >= members[whole].size() ||
+          groups[part].ranking.score < groups[whole].ranking.score ||
+          !std::includes(members[whole].begin(), members[whole].end(), members[part].begin(),
+                         members[part].end())) {
+        continue;
+      }
+      groups[part].ranking.score = groups[whole].ranking.score * 0.99;
+    }
+  }
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const LinkGroup& x, const LinkGroup& y) { return x.ranking.score > y.ranking.score; });
   if (groups.size() > limit) groups.resize(limit);
   return groups;
+}
+
+std::string RankingReason(const Ranking& r) {
+  std::string reason = std::to_string(r.rows) + " rows, titles " + std::to_string(r.titleWidth) + " wide";
+  if (r.dated > 0) reason += ", dates in " + std::to_string(r.dated);
+  if (r.main) reason += ", main content";
+  if (r.listNamed) reason += ", named as a list";
+  if (r.navigation) reason += ", among navigation";
+  if (r.numbers > 0) reason += ", " + std::to_string(r.numbers) + " titles of numbers or dates";
+  if (r.elsewhere > 0) reason += ", " + std::to_string(r.elsewhere) + " links to people, tags or pages";
+  if (r.outside > 0) reason += ", " + std::to_string(r.outside) + " to other sites";
+  if (r.crowded > 0) reason += ", " + std::to_string(r.crowded) + " sharing a row";
+  if (r.summaries > 0) reason += ", " + std::to_string(r.summaries) + " summaries";
+  char score[32];
+  std::snprintf(score, sizeof score, " (score %.2f)", r.score);
+  return reason + score;
 }
 
 }  // namespace qw::propose

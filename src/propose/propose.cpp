@@ -1,5 +1,6 @@
 #include "propose/propose.h"
 
+#include <algorithm>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -91,17 +92,24 @@ Proposals Propose(std::string_view page, std::string_view address, const std::st
   const std::vector<Link> links = PageLinks(model, base);
   result.feeds = AnnouncedFeeds(model, base, address, kFeedsTried);
   const std::vector<LinkGroup> groups = RepeatedLinkGroups(model, links, address, kListsTried);
-  std::set<std::vector<std::string>> offered;
+  std::vector<std::set<std::string>> offered;
   MatchBudget budget{kProposalStates, false, stop};
   for (const LinkGroup& group : groups) {
     std::optional<ProposedScheme> scheme = BuildScheme(model, group, base, budget, result.candidates.empty());
     result.statesUsed = kProposalStates - budget.states;
     if (budget.spent) break;  // the lists after this one are not looked at either
     if (!scheme) continue;
-    // Two lists can give the same articles (a list and the same list less its pinned rows): offer them once.
-    std::vector<std::string> urls;
-    for (const ProposedArticle& article : scheme->articles) urls.push_back(article.url);
-    if (!offered.insert(urls).second) continue;
+    // A list offered already is not offered again in part (the same list less its pinned rows, one of its
+    // sections, a column repeating its newest articles).
+    std::set<std::string> urls;
+    for (const ProposedArticle& article : scheme->articles) urls.insert(article.url);
+    if (std::any_of(offered.begin(), offered.end(), [&](const std::set<std::string>& o) {
+          return std::includes(o.begin(), o.end(), urls.begin(), urls.end());
+        })) {
+      continue;
+    }
+    offered.push_back(std::move(urls));
+    scheme->reason = RankingReason(group.ranking);
     result.candidates.push_back(std::move(*scheme));
     if (result.candidates.size() == kMostProposals) break;
   }

@@ -151,14 +151,16 @@ bool LooksLikeSeparator(const PageModel& model, const Element& e) {
   return false;
 }
 
-// How many rows at the top of the list are pinned there: marked as such, or set apart by a separator.
+// How many rows at the top of the list are left above its region: the group's lead repeating its articles,
+// then rows pinned there, marked as such or set apart by a separator.
 std::size_t PinnedRows(const PageModel& model, const LinkGroup& group) {
   const std::vector<Link>& links = group.links;
   const std::size_t n = links.size();
-  std::size_t pinned = 0;
+  const std::size_t lead = group.lead;
+  std::size_t pinned = lead;
   while (pinned < n && LooksPinned(model, model.elements[static_cast<std::size_t>(links[pinned].row)]))
     ++pinned;
-  if (pinned > 0 && pinned + 3 <= n) return pinned;
+  if (pinned > lead && pinned + 3 <= n) return pinned;
   // A separator among the container's children, with rows on both sides and fewer above it.
   const Element& container = model.elements[static_cast<std::size_t>(group.container)];
   std::size_t above = 0;
@@ -168,47 +170,157 @@ std::size_t PinnedRows(const PageModel& model, const LinkGroup& group) {
       while (above < n && links[above].row == child.index) ++above;
       continue;
     }
-    if (above > 0 && above * 2 <= n && above + 3 <= n &&
+    if (above > lead && (above - lead) * 2 <= n - lead && above + 3 <= n &&
         LooksLikeSeparator(model, model.elements[static_cast<std::size_t>(child.index)])) {
       return above;
     }
   }
-  return 0;
+  return lead;
 }
 
-// Dates next to the links, to tell a list that shows its newest at the bottom.
-bool OldestFirst(const PageModel& model, const std::vector<Link>& links) {
-  // 2024-05-12, 2024/5/12, 2024.05.12 or 2024年5月12日, perhaps with a time after it.
+// A date in the text as a stamp that sorts as the dates do ("2024051210:06"), or nothing: 2024-05-12,
+// 2024/5/12, 2024.05.12 or 2024年5月12日, perhaps with a time after it.
+std::optional<std::string> DateStamp(std::string_view text) {
   static const boost::regex kDate("(?:19|20)\\d\\d(?:[-/.]|" + Utf8ToGbk("年") + ")(\\d{1,2})(?:[-/.]|" +
                                       Utf8ToGbk("月") + ")(\\d{1,2})(?:\\D{0,8}?(\\d{1,2}):(\\d\\d))?",
                                   boost::regex::perl);
   // A match begins where a year does: the expression is tried from the first such place on.
-  const auto yearAt = [](std::string_view text) {
-    const std::string_view nian = QW_GBK("年");
-    for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
-      if (!((text[i] == '1' && text[i + 1] == '9') || (text[i] == '2' && text[i + 1] == '0'))) continue;
-      if (!IsAsciiDigit(text[i + 2]) || !IsAsciiDigit(text[i + 3])) continue;
-      const char c = text[i + 4];
-      if (c == '-' || c == '/' || c == '.' || text.substr(i + 4).starts_with(nian)) return i;
+  const std::string_view nian = QW_GBK("年");
+  std::size_t year = text.size();
+  for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
+    if (!((text[i] == '1' && text[i + 1] == '9') || (text[i] == '2' && text[i + 1] == '0'))) continue;
+    if (!IsAsciiDigit(text[i + 2]) || !IsAsciiDigit(text[i + 3])) continue;
+    const char c = text[i + 4];
+    if (c == '-' || c == '/' || c == '.' || text.substr(i + 4).starts_with(nian)) {
+      year = i;
+      break;
     }
-    return text.size();
-  };
-  std::vector<std::string> stamps;
-  for (const Link& link : links) {
-    const Element& row = model.elements[static_cast<std::size_t>(link.row)];
-    const std::string_view source = model.Bytes(row.start, row.End());
-    const std::size_t year = yearAt(source);
-    boost::match_results<std::string_view::const_iterator> m;
-    if (year == source.size() ||
-        !boost::regex_search(source.begin() + static_cast<std::ptrdiff_t>(year), source.end(), m, kDate))
-      return false;
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%s%02d%02d%02d%02d", m.str(0).substr(0, 4).c_str(),
-                  std::stoi(m.str(1)), std::stoi(m.str(2)), m[3].matched ? std::stoi(m.str(3)) : 0,
-                  m[4].matched ? std::stoi(m.str(4)) : 0);
-    stamps.emplace_back(stamp);
   }
-  return std::is_sorted(stamps.begin(), stamps.end()) && stamps.front() != stamps.back();
+  boost::match_results<std::string_view::const_iterator> m;
+  if (year == text.size() ||
+      !boost::regex_search(text.begin() + static_cast<std::ptrdiff_t>(year), text.end(), m, kDate))
+    return std::nullopt;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%s%02d%02d%02d%02d", m.str(0).substr(0, 4).c_str(), std::stoi(m.str(1)),
+                std::stoi(m.str(2)), m[3].matched ? std::stoi(m.str(3)) : 0,
+                m[4].matched ? std::stoi(m.str(4)) : 0);
+  return std::string(stamp);
+}
+
+enum class DateOrder { kUnknown, kNewestFirst, kOldestFirst };
+
+// Which way the dates beside the links run: read from the texts a reader sees in each row where every row
+// shows one, else from the rows' <time> elements, else from the row's markup (a date in an attribute or an
+// address). Unknown where a row shows none, or the dates neither rise nor fall.
+DateOrder ListDates(const PageModel& model, const std::vector<Link>& links) {
+  std::vector<std::string> shown;
+  std::vector<std::string> timed;
+  std::vector<std::string> written;
+  for (const Link& link : links) {
+    // The link's own item: a row holding others (a section of the list) holds their dates too.
+    const auto rowIndex = static_cast<std::size_t>(link.item >= 0 ? link.item : link.row);
+    const Element& row = model.elements[rowIndex];
+    const Element& a = model.elements[static_cast<std::size_t>(link.element)];
+    if (shown.size() == written.size()) {
+      auto it = std::lower_bound(model.texts.begin(), model.texts.end(), row.start,
+                                 [](const TextRun& t, std::uint32_t at) { return t.start < at; });
+      for (int looked = 0; it != model.texts.end() && it->start < row.End() && looked < 16; ++it, ++looked) {
+        if (it->start >= a.start && it->end <= a.End()) continue;
+        if (std::optional<std::string> stamp = DateStamp(model.Bytes(it->start, it->end))) {
+          shown.push_back(std::move(*stamp));
+          break;
+        }
+      }
+    }
+    if (timed.size() == written.size()) {
+      for (std::size_t e = rowIndex; e < model.elements.size() && model.elements[e].start < row.End(); ++e) {
+        const Attribute* at = model.elements[e].tag == "time" ? model.elements[e].Find("datetime") : nullptr;
+        std::optional<std::string> stamp = at != nullptr ? DateStamp(model.Value(*at)) : std::nullopt;
+        if (stamp) {
+          timed.push_back(std::move(*stamp));
+          break;
+        }
+      }
+    }
+    std::optional<std::string> stamp = DateStamp(model.Bytes(row.start, row.End()));
+    if (!stamp) return DateOrder::kUnknown;
+    written.push_back(std::move(*stamp));
+  }
+  const std::vector<std::string>& stamps = shown.size() == links.size()   ? shown
+                                           : timed.size() == links.size() ? timed
+                                                                          : written;
+  if (stamps.front() == stamps.back()) return DateOrder::kUnknown;
+  if (std::is_sorted(stamps.begin(), stamps.end())) return DateOrder::kOldestFirst;
+  if (std::is_sorted(stamps.rbegin(), stamps.rend())) return DateOrder::kNewestFirst;
+  return DateOrder::kUnknown;
+}
+
+// The number a title gives its chapter ("第12章", "第一百零三回", "Chapter 7"), or -1.
+long ChapterNumber(std::string_view title) {
+  static const std::string digits = Utf8ToGbk("零一二三四五六七八九");
+  const std::string_view di = QW_GBK("第");
+  if (const std::size_t at = title.find(di); at != std::string_view::npos) {
+    std::string_view rest = title.substr(at + di.size());
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (!rest.empty() && IsAsciiDigit(rest.front())) {
+      long n = 0;
+      for (std::size_t i = 0; i < rest.size() && IsAsciiDigit(rest[i]) && n < 100'000'000; ++i)
+        n = n * 10 + (rest[i] - '0');
+      return n;
+    }
+    // Chinese numerals: 一百零三, 十二, 两千.
+    long total = 0;
+    long section = 0;
+    long digit = -1;
+    bool any = false;
+    for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
+      const std::string_view ch = rest.substr(i, 2);
+      const std::size_t d = digits.find(ch);
+      if (d != std::string::npos && d % 2 == 0) {
+        digit = static_cast<long>(d / 2);
+      } else if (ch == QW_GBK("两")) {
+        digit = 2;
+      } else if (ch == QW_GBK("十") || ch == QW_GBK("百") || ch == QW_GBK("千")) {
+        const long unit = ch == QW_GBK("十") ? 10 : ch == QW_GBK("百") ? 100 : 1000;
+        section += (digit < 0 ? 1 : digit) * unit;
+        digit = -1;
+      } else if (ch == QW_GBK("万")) {
+        total += (section + std::max(digit, 0L)) * 10000;
+        section = 0;
+        digit = -1;
+      } else {
+        break;
+      }
+      any = true;
+    }
+    if (any) return total + section + std::max(digit, 0L);
+    return -1;
+  }
+  const std::string lowered = Lower(title);
+  for (std::string_view word : {"chapter ", "chapter", "ch. ", "ch."}) {
+    if (const std::size_t at = lowered.find(word); at != std::string::npos) {
+      long n = -1;
+      for (std::size_t i = at + word.size();
+           i < lowered.size() && IsAsciiDigit(lowered[i]) && n < 100'000'000; ++i)
+        n = std::max(n, 0L) * 10 + (lowered[i] - '0');
+      if (n >= 0) return n;
+    }
+  }
+  return -1;
+}
+
+// Whether the titles number chapters that count up down the list: most titles carry a number, rising nine
+// steps in ten at least. A book's chapter list grows at the bottom.
+bool TitlesCountUp(const PageModel& model, const std::vector<Link>& links) {
+  std::vector<long> numbers;
+  for (const Link& link : links) {
+    const long n = ChapterNumber(ReadTitle(model, link));
+    if (n >= 0) numbers.push_back(n);
+  }
+  if (numbers.size() < 3 || numbers.size() * 5 < links.size() * 4) return false;
+  std::size_t rises = 0;
+  for (std::size_t i = 1; i < numbers.size(); ++i) rises += numbers[i] > numbers[i - 1] ? 1 : 0;
+  return rises * 10 >= (numbers.size() - 1) * 9;
 }
 
 // The host of an address, in lower case; "" for one without.
@@ -674,8 +786,21 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   for (const Link& link : links) hrefs.push_back(link.hrefText);
   const std::vector<AddressPart> parts = AddressShape(hrefs);
   if (parts.empty()) return std::nullopt;
-  const bool oldestFirst = OldestFirst(model, links);
-  const int idPart = OnOneSite(links, address) ? ArticleIdPart(parts, !oldestFirst) : -1;
+  // Dates tell which way the list grows; where they do not, titles that count up (a book's chapters) or ids
+  // that rise steadily down the list tell that it grows at the bottom, else it is taken to grow on top.
+  const DateOrder dates = ListDates(model, links);
+  const bool chapters = dates == DateOrder::kUnknown && TitlesCountUp(model, links);
+  bool oldestFirst = dates == DateOrder::kOldestFirst || chapters;
+  int idPart = -1;
+  if (OnOneSite(links, address)) {
+    idPart = ArticleIdPart(parts, chapters      ? IdOrder::kChapters
+                                  : oldestFirst ? IdOrder::kRising
+                                                : IdOrder::kFalling);
+    if (idPart < 0 && dates == DateOrder::kUnknown && !chapters) {
+      idPart = ArticleIdPart(parts, IdOrder::kSteadilyRising);
+      oldestFirst = idPart >= 0;
+    }
+  }
   const int mode = idPart >= 0 ? kRisingId : (oldestFirst ? kNewestAtBottom : kNewestOnTop);
 
   const std::vector<MarkerChoice> markers = MarkerChoices(model, whole, pinned);

@@ -107,5 +107,14 @@ TEST(ProposalCorpus, PagesHeldOut) {
   EXPECT_GE(f.exact, 21);
 }
 
+// The shapes where proposals went wrong on real pages: a list whose links lead to many sites or sections,
+// one under headed sections, a board's rows with their author, last poster and pages, release notes full of
+// links, a long table, a list beside a longer menu, a chapter list growing at the bottom.
+TEST(ProposalCorpus, PagesOfEachShape) {
+  const Figures f = Measure("shapes");
+  EXPECT_GE(f.pages, 10);
+  EXPECT_EQ(f.exact, f.pages);
+}
+
 }  // namespace
 }  // namespace qw

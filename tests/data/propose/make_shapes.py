@@ -85,8 +85,400 @@ def ids(n, lo, hi, descending=True):
 PAGES = {}
 
 
+def fresh(make, used):
+    """A title from make that the page does not show yet."""
+    title = make()
+    while title in used:
+        title = make()
+    used.add(title)
+    return title
+
+
 def page(name, address, encoding, html, wanted):
     PAGES[name] = (address, encoding, html, wanted)
+
+
+# ------------------------------------------------------------------------------------------------------------
+# Tuned on.
+
+def aggregator_table_utf8(name):
+    """A link aggregator laid out as one table: a story row linking out to its site (now and then to the
+    aggregator's own discussion page), a row of points, poster, age, hide and comments, and a spacer row."""
+    base = "https://news.example-yc.org/"
+    hosts = ["example-blog.dev", "www.example-times.com", "github.example.com", "lwn.example.net", "example-research.org",
+             "arstechnica.example.com", "www.example-youtube.com", "blog.example-rust.org", "example.substack.com"]
+    rows, wanted, used = [], [], set()
+    for k, item in enumerate(ids(30, 40100000, 40199999)):
+        kind = R.random()
+        if kind < 0.12:
+            title = fresh(lambda: "Ask EN: " + R.choice(["How do you keep notes?", "What are you working on?", "Is it worth learning %s?" % R.choice(EN_TECH)]), used)
+            href = base + "item?id=%d" % item
+            site = ""
+        else:
+            title = fresh(lambda: en_tech() if R.random() < 0.6 else en_news(), used)
+            host = R.choice(hosts)
+            href = "https://%s/%s" % (host, slug(title) if R.random() < 0.8 else "watch?v=%s" % "".join(R.choice("AbcDef0123") for _ in range(8)))
+            site = '<span class="sitebit comhead"> (<a href="from?site=%s"><span class="sitestr">%s</span></a>)</span>' % (host, host)
+        who = R.choice(NAMES) + str(R.randint(1, 99))
+        rows.append('<tr class="athing" id="%d">\n<td align="right" valign="top" class="title"><span class="rank">%d.</span></td><td valign="top" class="votelinks"><center>'
+                    '<a id="up_%d" href="vote?id=%d&amp;how=up&amp;goto=news"><div class="votearrow" title="upvote"></div></a></center></td>'
+                    '<td class="title"><span class="titleline"><a href="%s">%s</a>%s</span></td></tr>\n'
+                    '<tr><td colspan="2"></td><td class="subtext"><span class="subline"><span class="score" id="score_%d">%d points</span> by <a href="user?id=%s" class="hnuser">%s</a> '
+                    '<span class="age" title="2024-05-12T%02d:%02d:00"><a href="item?id=%d">%d hours ago</a></span> <span id="unv_%d"></span> | <a href="hide?id=%d&amp;goto=news">hide</a> | '
+                    '<a href="item?id=%d">%d&nbsp;comments</a></span></td></tr>\n<tr class="spacer" style="height:5px"></tr>\n'
+                    % (item, k + 1, item, item, href, title, site, item, R.randint(2, 900), who, who, R.randint(0, 12), R.randint(0, 59), item, R.randint(1, 12), item, item,
+                       item, R.randint(0, 400)))
+        wanted.append((href, title))
+    html = ('<html lang="en" op="news"><head><meta name="referrer" content="origin"><meta name="viewport" content="width=device-width, initial-scale=1.0">'
+            '<link rel="stylesheet" type="text/css" href="news.css?abc"><title>Example News</title></head><body><center><table id="hnmain" border="0" cellpadding="0" cellspacing="0" width="85%%" bgcolor="#f6f6ef">\n'
+            '<tr><td bgcolor="#ff6600"><table border="0" cellpadding="0" cellspacing="0" width="100%%" style="padding:2px"><tr><td style="width:18px;padding-right:4px"><a href="https://news.example-yc.org"><img src="y18.svg" width="18" height="18" style="border:1px white solid; display:block"></a></td>'
+            '<td style="line-height:12pt; height:10px;"><span class="pagetop"><b class="hnname"><a href="news">Example News</a></b>\n<a href="newest">new</a> | <a href="front">past</a> | <a href="newcomments">comments</a> | <a href="ask">ask</a> | <a href="show">show</a> | <a href="jobs">jobs</a> | <a href="submit" rel="nofollow">submit</a></span></td>'
+            '<td style="text-align:right;padding-right:4px;"><span class="pagetop"><a href="login?goto=news">login</a></span></td></tr></table></td></tr>\n'
+            '<tr id="pagespace" title="" style="height:10px"></tr><tr><td><table border="0" cellpadding="0" cellspacing="0" class="itemlist">\n%s'
+            '<tr class="morespace" style="height:10px"></tr><tr><td colspan="2"></td><td class="title"><a href="?p=2" class="morelink" rel="next">More</a></td></tr>\n</table>\n</td></tr>\n'
+            '<tr><td><img src="s.gif" height="10" width="0"><table width="100%%" cellspacing="0" cellpadding="1"><tr><td bgcolor="#ff6600"></td></tr></table><br>\n'
+            '<center><span class="yclinks"><a href="newsguidelines.html">Guidelines</a> | <a href="newsfaq.html">FAQ</a> | <a href="lists">Lists</a> | <a href="https://github.example.com/example/API">API</a> | '
+            '<a href="security.html">Security</a> | <a href="https://www.example-yc.com/legal">Legal</a> | <a href="https://www.example-yc.com/apply">Apply to EC</a> | <a href="mailto:news@example-yc.org">Contact</a></span><br><br>'
+            '<form method="get" action="//search.example-yc.org/">Search: <input type="text" name="q" value="" size="17" autocorrect="off" spellcheck="false" autocapitalize="off" autocomplete="false"></form></center></td></tr>\n'
+            '</table></center></body></html>\n' % "".join(rows))
+    page(name, base + "news", "utf8", html, wanted)
+
+
+def river_sections_utf8(name):
+    """A tech site's river: cards from three sections, each card with its section, its headline, a dek, the
+    author and a comment count, the headline's link also on the card's picture."""
+    base = "https://www.example-technica.com/"
+    sections = [("security", "Security"), ("ai", "AI"), ("gadgets", "Gadgets")]
+    cards, wanted, used = [], [], set()
+    for k in range(30):
+        sec, label = R.choice(sections)
+        gadget = lambda: "%s review: %s" % (R.choice(["Pixel", "Galaxy", "ThinkPad", "Kindle", "Steam Deck"]), R.choice(["good but pricey", "the one to beat", "a solid upgrade", "skip this one"]))
+        title = fresh(lambda: (en_tech() if sec != "gadgets" else gadget()) + (": " + R.choice(["what we know", "an explainer", "update", "here is why"]) if R.random() < 0.25 else ""), used)
+        href = "/%s/2024/05/%s/" % (sec, slug(title) + "-%d" % k)
+        who = R.choice(["Dan Goodin", "Ashley Belanger", "Benj Edwards", "Andrew Cunningham", "Jennifer Ouellette", "Beth Mole"])
+        cards.append('<article class="post-card" data-id="%d"><div class="post-card__media"><a href="%s" aria-hidden="true" tabindex="-1"><img src="/wp-content/uploads/2024/05/%d-640x360.jpg" alt=""></a></div>'
+                     '<div class="post-card__body"><a class="post-card__section" href="/%s/">%s</a><h2 class="post-card__title"><a href="%s">%s</a></h2><p class="post-card__dek">%s.</p>'
+                     '<footer class="post-card__meta"><a class="post-card__author" href="/author/%s/">%s</a> <time datetime="2024-05-%02dT%02d:%02d:00Z">5/%d/2024, %d:%02d AM</time>'
+                     ' <a class="post-card__comments" href="%s#comments" title="%d comments">%d</a></footer></div></article>\n'
+                     % (2024000 - k, href, k, sec, label, href, title, en_news(), slug(who), who, 12 - k // 10, 11 - (k % 10), R.randint(0, 59), 12 - k // 10, 11 - (k % 10), R.randint(0, 59),
+                        href, R.randint(0, 500), R.randint(0, 500)))
+        wanted.append((base + href[1:], title))
+    most = "".join('<li><a href="/%s/2024/05/%s/"><span class="count">%d</span> %s</a></li>' % (R.choice(sections)[0], slug(t), i + 1, t) for i, t in enumerate([en_tech() for _ in range(8)]))
+    html = ('<!doctype html>\n<html lang="en-US">\n<head>\n<meta charset="utf-8">\n<title>Example Technica</title>\n</head>\n<body>\n'
+            '<header class="site-header"><a class="site-logo" href="/">Example Technica</a><nav class="site-nav" aria-label="Sections"><ul>'
+            + "".join('<li><a href="/%s/">%s</a></li>' % s for s in sections) +
+            '<li><a href="/science/">Science</a></li><li><a href="/cars/">Cars</a></li><li><a href="/culture/">Culture</a></li><li><a href="/store/">Store</a></li></ul></nav>'
+            '<a class="subscribe" href="/store/product/subscriptions/">Subscribe</a> <a href="/civis/login">Sign in</a></header>\n'
+            '<div class="page"><main id="main"><section class="river" aria-label="Latest stories"><h2 class="river__heading">Latest</h2>\n%s</section>\n'
+            '<nav class="pagination"><a class="next" href="/page/2/">Older stories</a></nav></main>\n'
+            '<aside class="sidebar"><section class="most-read"><h3>Most Read</h3><ol>%s</ol></section></aside></div>\n'
+            '<footer class="site-footer"><ul><li><a href="/about-us/">About us</a></li><li><a href="/staff-directory/">Staff directory</a></li><li><a href="/contact-us/">Contact us</a></li>'
+            '<li><a href="/advertise-with-us/">Advertise with us</a></li><li><a href="/reprints/">Reprints</a></li></ul></footer>\n</body>\n</html>\n'
+            % ("".join(cards), most))
+    page(name, base, "utf8", html, wanted)
+
+
+def dated_blog_utf8(name):
+    """A blog of the old kind: its posts under a heading per day, one to three posts a day."""
+    base = "https://notes.example-spot.com/"
+    outers, wanted = [], []
+    day = 28
+    pid = 7123456789012345678
+    for d in range(9):
+        posts = []
+        for _ in range(R.choice([1, 1, 2, 3])):
+            title = R.choice([en_tech(), en_news(), "Weekend links", "Reading list for May", "A note on " + R.choice(EN_TECH)])
+            while any(title == t for _, t in wanted):
+                title = en_tech() + " (part %d)" % R.randint(2, 5)
+            href = "https://notes.example-spot.com/2024/05/%s.html" % slug(title)
+            pid -= R.randint(10 ** 9, 10 ** 10)
+            posts.append('<div class="post-outer"><div class="post hentry uncustomized-post-template" itemprop="blogPost" itemscope="itemscope" itemtype="http://schema.org/BlogPosting">'
+                         '<a name="%d"></a><h3 class="post-title entry-title" itemprop="name"><a href="%s">%s</a></h3>'
+                         '<div class="post-header"><div class="post-header-line-1"></div></div><div class="post-body entry-content" id="post-body-%d" itemprop="description articleBody">%s. %s.</div>'
+                         '<div class="post-footer"><div class="post-footer-line post-footer-line-1"><span class="post-author vcard">Posted by <span class="fn" itemprop="author"><a class="g-profile" href="https://www.example-blogger.com/profile/0123" rel="author" title="author profile"><span itemprop="name">K. Example</span></a></span></span> '
+                         '<span class="post-timestamp">at <meta content="%s" itemprop="url"><a class="timestamp-link" href="%s" rel="bookmark" title="permanent link"><abbr class="published" itemprop="datePublished" title="2024-05-%02dT09:12:00-07:00">9:12 AM</abbr></a></span> '
+                         '<span class="post-comment-link"><a class="comment-link" href="%s#comment-form">%d comments</a></span></div>'
+                         '<div class="post-footer-line post-footer-line-2"><span class="post-labels">Labels: <a href="https://notes.example-spot.com/search/label/%s" rel="tag">%s</a></span></div></div></div></div>\n'
+                         % (pid, href, title, pid, en_news(), en_news(), href, href, day, href, R.randint(0, 12), R.choice(["rust", "notes", "links"]), R.choice(["rust", "notes", "links"])))
+            wanted.append((href, title))
+        outers.append('<div class="date-outer"><h2 class="date-header"><span>%s, May %d, 2024</span></h2><div class="date-posts">%s</div></div>\n'
+                      % (R.choice(["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"]), day, "".join(posts)))
+        day -= R.randint(1, 3)
+    archive = "".join('<li class="archivedate"><a class="post-count-link" href="https://notes.example-spot.com/2024/%02d/">%s</a> <span class="post-count" dir="ltr">(%d)</span></li>'
+                      % (m, ["January", "February", "March", "April", "May"][m - 1], R.randint(3, 20)) for m in range(5, 0, -1))
+    html = ('<!DOCTYPE html>\n<html class="v2" dir="ltr" lang="en">\n<head>\n<meta content="text/html; charset=UTF-8" http-equiv="Content-Type">\n<title>Field Notes</title>\n</head>\n'
+            '<body class="loading">\n<div class="content"><div class="content-outer"><header><div class="header-outer"><div class="Header" id="Header1"><h1 class="title"><a href="https://notes.example-spot.com/">Field Notes</a></h1></div></div></header>\n'
+            '<div class="main-outer"><div class="columns"><div class="main-inner"><div class="column-center-outer"><div class="main section" id="main"><div class="widget Blog" data-version="1" id="Blog1"><div class="blog-posts hfeed">\n%s</div>\n'
+            '<div class="blog-pager" id="blog-pager"><span id="blog-pager-older-link"><a class="blog-pager-older-link" href="https://notes.example-spot.com/search?updated-max=2024-05-02" title="Older Posts">Older Posts</a></span>'
+            '<a class="home-link" href="https://notes.example-spot.com/">Home</a></div></div></div></div>\n'
+            '<div class="column-right-outer"><div class="sidebar section" id="sidebar-right-1"><div class="widget BlogArchive" id="BlogArchive1"><h2>Blog Archive</h2><ul class="hierarchy">%s</ul></div></div></div></div></div></div>\n'
+            '<footer><div class="footer-outer">Powered by <a href="https://www.example-blogger.com" target="_blank">Blogger</a>.</div></footer></div></div>\n</body>\n</html>\n'
+            % ("".join(outers), archive))
+    page(name, base, "utf8", html, wanted)
+
+
+def monthly_archive_utf8(name):
+    """An archive page: the posts of each month in a list of their own under the month's heading."""
+    base = "https://example-writes.net/"
+    parts, wanted, used = [], [], set()
+    for month, count in [("May", 8), ("April", 6), ("March", 7)]:
+        m = {"May": 5, "April": 4, "March": 3}[month]
+        lis = []
+        for d in sorted(R.sample(range(1, 29), count), reverse=True):
+            title = fresh(lambda: R.choice([en_tech(), en_news(), "Weeknotes %d" % R.randint(100, 200)]), used)
+            href = "/2024/%02d/%02d/%s/" % (m, d, slug(title))
+            lis.append('<li><time datetime="2024-%02d-%02d">%s %d</time> &middot; <a href="%s">%s</a></li>' % (m, d, month[:3], d, href, title))
+            wanted.append((base + href[1:], title))
+        parts.append('<h2 id="%s-2024">%s 2024</h2>\n<ul class="archive-list">\n%s\n</ul>\n' % (month.lower(), month, "\n".join(lis)))
+    html = ('<!DOCTYPE html>\n<html lang="en">\n<head><meta charset="utf-8"><title>Archive — Example Writes</title></head>\n<body>\n'
+            '<header><a href="/" class="home">Example Writes</a><nav><a href="/archive/">Archive</a> <a href="/about/">About</a> <a href="/feed.xml">Feed</a></nav></header>\n'
+            '<main><article class="page"><h1>Archive</h1><div class="entry-content">\n%s</div></article></main>\n'
+            '<footer><p>Written by a person. <a href="/colophon/">Colophon</a></p></footer>\n</body>\n</html>\n' % "".join(parts))
+    page(name, base + "archive/", "utf8", html, wanted)
+
+
+def board_lastpost_gbk(name):
+    """A GBK board: each row links to its thread from the title and its page numbers, to the author, and in
+    the last-reply column to the last poster and the thread's last page; highlighted titles carry a class of
+    their own, and two pinned rows stand on top."""
+    base = "http://bbs.example-pw.net/"
+    rows, wanted = [], []
+    for tid in ids(2, 1000, 5000):
+        rows.append('<tr class="tr3 topic-top"><td class="icon"><img src="/images/thread/headtopic_3.gif" alt="置顶帖"></td><td class="subject"><a href="/thread/%d.html" class="subject_t">%s</a></td>'
+                    '<td class="author"><a href="/u/1" class="user">管理员</a><br><span class="date">2022-03-01</span></td><td class="num">0/%d</td>'
+                    '<td class="lastpost"><a href="/u/1" class="user">管理员</a><br><a href="/thread/%d.html#last" class="date">2022-03-01 09:00</a></td></tr>\n'
+                    % (tid, "[公告]" + zh_news(), R.randint(1000, 9999), tid))
+    for k, tid in enumerate(ids(30, 200000, 260000)):
+        title = zh_post()
+        cls = "subject_t" if R.random() < 0.75 else R.choice(["subject_t s_red", "subject_t s_bold"])
+        n = R.choice([1, 1, 1, 2, 3, 6])
+        pages = ""
+        if n > 1:
+            pages = ' <span class="tpage">[ ' + " ".join('<a href="/thread/%d-%d.html">%d</a>' % (tid, p, p) for p in range(2, n + 1)) + " ]</span>"
+        author, last = R.choice(ZH_NAMES), R.choice(ZH_NAMES)
+        rows.append('<tr class="tr3"><td class="icon"><img src="/images/thread/%s.gif"></td><td class="subject"><a href="/thread/%d.html" class="%s">%s</a>%s</td>'
+                    '<td class="author"><a href="/u/%d" class="user">%s</a><br><span class="date">2024-05-%02d</span></td><td class="num">%d/%d</td>'
+                    '<td class="lastpost"><a href="/u/%d" class="user">%s</a><br><a href="/thread/%d-%d.html#pid%d" class="date">2024-05-12 %02d:%02d</a></td></tr>\n'
+                    % (R.choice(["topicnew", "topichot", "topic"]), tid, cls, title, pages, R.randint(100, 99999), author, R.randint(1, 12),
+                       R.randint(0, 99), R.randint(100, 9999), R.randint(100, 99999), last, tid, n, R.randint(10 ** 6, 10 ** 7), 12 - k // 4, R.randint(0, 59)))
+        wanted.append((base + "thread/%d.html" % tid, title))
+    html = ('<html>\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gbk">\n<title>摄影交流 - 示例论坛</title>\n</head>\n<body>\n'
+            '<div id="head"><ul class="nav"><li><a href="/">论坛首页</a></li><li><a href="/search.php">搜索</a></li><li><a href="/member.php">会员</a></li><li><a href="/faq.php">帮助</a></li></ul>'
+            '<div class="login"><a href="/login.php">登录</a> | <a href="/register.php">注册</a></div></div>\n'
+            '<div id="breadCrumb"><a href="/">示例论坛</a> &raquo; <a href="/forum/5.html">摄影交流</a></div>\n'
+            '<div class="pages"><b>1</b> <a href="/forum/5-2.html">2</a> <a href="/forum/5-3.html">3</a> <a href="/forum/5-2.html">下一页</a></div>\n'
+            '<div class="t"><table width="100%%" class="threadlist"><tr class="th"><th colspan="2">主题</th><th>作者</th><th>回复/查看</th><th>最后回复</th></tr>\n%s</table></div>\n'
+            '<div class="pages"><b>1</b> <a href="/forum/5-2.html">2</a> <a href="/forum/5-3.html">3</a></div>\n'
+            '<div id="footer">Powered by 示例论坛程序 &copy; 2024</div>\n</body>\n</html>\n' % "".join(rows))
+    page(name, base + "forum/5.html", "gbk", html, wanted)
+
+
+def release_notes_utf8(name):
+    """A code host's releases: each release's title link, and notes naming many pull requests and the
+    people who wrote them."""
+    base = "https://code.example-hub.com/"
+    secs, wanted = [], []
+    versions = ["v2.%d.%d" % (9 - k // 3, 3 - k % 3) for k in range(10)]
+    for k, v in enumerate(versions):
+        title = "%s%s" % (v, R.choice(["", "", ": faster startup", " – bug fixes", ": new plugin API"]))
+        href = "/acme/widget/releases/tag/%s" % v
+        notes = []
+        for _ in range(R.randint(5, 10)):
+            who = R.choice(NAMES)
+            pr = R.randint(3000, 4200)
+            notes.append('<li>%s by <a class="user-mention notranslate" data-hovercard-type="user" href="https://code.example-hub.com/%s">@%s</a> in '
+                         '<a class="issue-link js-issue-link" data-hovercard-type="pull_request" href="https://code.example-hub.com/acme/widget/pull/%d">#%d</a></li>'
+                         % (R.choice([en_tech(), "Fix crash when " + R.choice(["saving", "loading", "resizing"]), "Bump dependency to 1.%d" % R.randint(2, 9)]), who, who, pr, pr))
+        newbie = R.choice(NAMES)
+        commit = "".join(R.choice("0123456789abcdef") for _ in range(7))
+        secs.append('<section aria-labelledby="hd-%s"><h2 class="sr-only" id="hd-%s">%s</h2><div class="d-flex flex-column flex-md-row my-5 flex-justify-center">'
+                    '<div class="col-md-2 d-flex flex-md-column flex-row flex-wrap pr-md-6 mb-2 mb-md-0 flex-items-start pt-md-4"><div class="mb-2 f4 mr-1 mr-md-0 color-fg-muted">'
+                    '<relative-time datetime="2024-%02d-%02dT10:00:00Z" class="no-wrap">May %d</relative-time></div>'
+                    '<div class="mr-3 mr-md-0 d-flex"><a href="/acme/widget/tree/%s" class="Link Link--muted"><span class="ml-1 wb-break-all">%s</span></a></div>'
+                    '<div class="mb-md-2 mr-3 mr-md-0"><a class="Link Link--muted" href="/acme/widget/commit/%s"><code class="f5 ml-1">%s</code></a></div></div>'
+                    '<div class="col-md-9"><div class="Box"><div class="Box-body"><div class="d-flex flex-md-row flex-column"><div class="d-flex flex-row flex-1 mb-3 wb-break-word">'
+                    '<div class="flex-1"><span data-view-component="true" class="f1 text-bold d-inline mr-3"><a href="%s" data-view-component="true" class="Link--primary Link">%s</a></span></div></div></div>'
+                    '<div data-pjax="true" data-test-selector="body-content" data-view-component="true" class="markdown-body my-3"><h2>What\'s Changed</h2><ul>%s</ul>'
+                    '<h2>New Contributors</h2><ul><li><a class="user-mention notranslate" href="https://code.example-hub.com/%s">@%s</a> made their first contribution in '
+                    '<a class="issue-link js-issue-link" href="https://code.example-hub.com/acme/widget/pull/%d">#%d</a></li></ul>'
+                    '<p><strong>Full Changelog</strong>: <a class="commit-link" href="https://code.example-hub.com/acme/widget/compare/%s...%s"><tt>%s...%s</tt></a></p></div></div>'
+                    '<div data-view-component="true" class="Box-footer"><details><summary>Assets <span class="Counter">2</span></summary><ul><li><a href="/acme/widget/archive/refs/tags/%s.zip" rel="nofollow">Source code (zip)</a></li>'
+                    '<li><a href="/acme/widget/archive/refs/tags/%s.tar.gz" rel="nofollow">Source code (tar.gz)</a></li></ul></details></div></div></div></div></section>\n'
+                    % (v, v, v, 5 - k // 5, 28 - 2 * k, 28 - 2 * k, v, v, commit, commit, href, title, "".join(notes), newbie, newbie, R.randint(3000, 4200), R.randint(3000, 4200),
+                       versions[k + 1] if k + 1 < len(versions) else "v2.5.0", v, versions[k + 1] if k + 1 < len(versions) else "v2.5.0", v, v, v))
+        wanted.append((base + href[1:], title))
+    html = ('<!DOCTYPE html>\n<html lang="en" data-color-mode="auto">\n<head>\n<meta charset="utf-8">\n<title>Releases · acme/widget</title>\n</head>\n<body class="logged-out env-production page-responsive">\n'
+            '<header class="HeaderMktg header-logged-out"><nav aria-label="Global"><ul class="list-style-none"><li><a href="/features">Product</a></li><li><a href="/solutions">Solutions</a></li>'
+            '<li><a href="/resources">Resources</a></li><li><a href="/open-source">Open Source</a></li><li><a href="/enterprise">Enterprise</a></li><li><a href="/pricing">Pricing</a></li></ul></nav>'
+            '<a href="/login?return_to=%%2Facme%%2Fwidget%%2Freleases">Sign in</a> <a href="/signup">Sign up</a></header>\n'
+            '<main id="js-repo-pjax-container"><div id="repository-container-header"><strong itemprop="name"><a href="/acme/widget">widget</a></strong>'
+            '<nav class="UnderlineNav" aria-label="Repository"><a href="/acme/widget">Code</a><a href="/acme/widget/issues">Issues</a><a href="/acme/widget/pulls">Pull requests</a><a href="/acme/widget/actions">Actions</a><a href="/acme/widget/security">Security</a></nav></div>\n'
+            '<div class="container-xl clearfix new-discussion-timeline px-3 px-md-4 px-lg-5"><div id="release-list" data-pjax="">\n%s</div>\n'
+            '<div class="paginate-container d-none d-sm-flex flex-sm-justify-center"><div role="navigation" class="pagination"><span class="previous_page disabled">Previous</span><a class="next_page" rel="next" href="/acme/widget/releases?page=2">Next</a></div></div></div></main>\n'
+            '<footer class="footer"><ul><li><a href="https://docs.example-hub.com/site-policy/github-terms/github-terms-of-service">Terms</a></li><li><a href="https://docs.example-hub.com/site-policy/privacy-policies">Privacy</a></li>'
+            '<li><a href="https://www.example-hubstatus.com/">Status</a></li><li><a href="https://docs.example-hub.com">Docs</a></li><li><a href="https://support.example-hub.com">Contact</a></li></ul></footer>\n'
+            '</body>\n</html>\n' % "".join(secs))
+    page(name, base + "acme/widget/releases", "utf8", html, wanted)
+
+
+def version_table_utf8(name):
+    """A language runtime's list of every release: a table of 210 rows, each with the release's page, its
+    date, its download folder and its notes, beside six help links."""
+    base = "https://www.example-lang.org/"
+    releases = []
+    for minor in range(12, 5, -1):
+        for patch in range(R.randint(20, 35), -1, -1):
+            releases.append((3, minor, patch))
+    R.shuffle(releases)
+    releases = releases[:210]
+    rows, wanted = [], []
+    day = 0
+    for (ma, mi, pa) in releases:
+        v = "%d.%d.%d" % (ma, mi, pa)
+        href = "/downloads/release/lang-%d%d%d/" % (ma, mi, pa)
+        title = "Lang %s" % v
+        day += R.randint(3, 20)
+        rows.append('<tr><td class="release-number"><a href="%s">%s</a></td><td class="release-date">%s</td>'
+                    '<td class="release-download"><a href="/ftp/lang/%s/"><span aria-hidden="true" class="icon-download"></span> Download</a></td>'
+                    '<td class="release-enhancements"><a href="https://docs.example-lang.org/release/%s/whatsnew/changelog.html">Release Notes</a></td></tr>\n'
+                    % (href, title, "day %d" % day, v, v))
+        wanted.append((base + href[1:], title))
+    # The dates written as the site writes them, newest first down the table.
+    months = ["Jan.", "Feb.", "March", "April", "May", "June", "July", "Aug.", "Sept.", "Oct.", "Nov.", "Dec."]
+    out = []
+    total = day
+    for r in rows:
+        d = int(r.split("day ")[1].split("<")[0])
+        age = d
+        y = 2024 - age // 365
+        rest = 365 - age % 365
+        out.append(r.replace("day %d<" % d, "%s %d, %d<" % (months[min(11, rest // 31)], rest % 28 + 1, y)))
+    help_links = "".join('<li><a href="/downloads/%s/">%s</a></li>' % (slug(t), t) for t in ["Source code", "Windows", "macOS", "Other platforms", "License", "Alternative implementations"])
+    html = ('<!doctype html>\n<html class="no-js" lang="en">\n<head>\n<meta charset="utf-8">\n<title>Download Lang | Example-lang.org</title>\n</head>\n<body class="lang download">\n'
+            '<div id="touchnav-wrapper"><header class="main-header" role="banner"><div class="container"><h1 class="site-headline"><a href="/"><img class="lang-logo" src="/static/img/lang-logo.png" alt="lang"></a></h1>'
+            '<nav id="mainnav" class="lang-navigation main-navigation do-not-print" role="navigation"><ul class="navigation menu" role="menubar">'
+            '<li class="tier-1 element-1"><a href="/about/">About</a></li><li class="tier-1 element-2"><a href="/downloads/">Downloads</a></li><li class="tier-1 element-3"><a href="/doc/">Documentation</a></li>'
+            '<li class="tier-1 element-4"><a href="/community/">Community</a></li><li class="tier-1 element-5"><a href="/success-stories/">Success Stories</a></li><li class="tier-1 element-6"><a href="/blogs/">News</a></li></ul></nav></div></header>\n'
+            '<div id="content" class="content-wrapper"><div class="container"><section class="main-content with-left-sidebar" role="main">'
+            '<div class="row download-list-widget"><h2 class="widget-title">Looking for a specific release?</h2><p class="success-quote">Lang releases by version number:</p>\n'
+            '<table class="release-table"><thead><tr><th>Release version</th><th>Release date</th><th></th><th>Click for more</th></tr></thead><tbody>\n%s</tbody></table></div></section>\n'
+            '<aside class="left-sidebar" role="secondary"><div class="small-widget"><h3>Download for</h3><ul>%s</ul></div></aside></div></div>\n'
+            '<footer id="site-map" class="main-footer" role="contentinfo"><div class="container"><p><small><span class="pre">Copyright &copy;2001-2024.</span> <a href="/psf-landing/">Example Lang Foundation</a> &nbsp;'
+            '<span class="pre"><a href="/about/legal/">Legal Statements</a></span> &nbsp;<span class="pre"><a href="/privacy/">Privacy Policy</a></span></small></p></div></footer></div>\n</body>\n</html>\n'
+            % ("".join(out), help_links))
+    page(name, base + "downloads/", "utf8", html, wanted)
+
+
+def portal_menu_gbk(name):
+    """A GBK portal's section page: a menu of sixty links, a footer of thirty, a column of hot items, and the
+    list of 24 items between them, each with its time."""
+    base = "http://news.example-portal.com.cn/"
+    menu_words = ["首页", "新闻", "国内", "国际", "社会", "军事", "财经", "股票", "基金", "理财", "科技", "手机", "数码", "汽车", "购车",
+                  "房产", "家居", "教育", "考试", "健康", "旅游", "美食", "体育", "中超", "NBA", "娱乐", "明星", "电影", "电视", "音乐",
+                  "游戏", "动漫", "女性", "时尚", "星座", "育儿", "历史", "文化", "读书", "佛学", "公益", "视频", "图片", "直播", "博客",
+                  "论坛", "微博", "邮箱", "彩票", "天气", "地图", "导航", "招聘", "二手", "商城", "应用", "客户端", "English", "专题", "评论"]
+    menu = "".join('<li><a href="http://%s.example-portal.com.cn/" target="_blank">%s</a></li>' % ("ch%d" % i, w) for i, w in enumerate(menu_words))
+    lis, wanted = [], []
+    for k, aid in enumerate(ids(24, 100000, 999999)):
+        title = zh_news()
+        href = "http://news.example-portal.com.cn/a/20240512/%06d.htm" % aid
+        lis.append('<li><span class="time">05-12 %02d:%02d</span><a href="%s" target="_blank">%s</a></li>' % (22 - k // 2, R.randint(0, 59), href, title))
+        wanted.append((href, title))
+        if k % 6 == 5 and k < 23:
+            lis.append('</ul><div class="line"></div><ul class="list14">')
+    hot = "".join('<li><em>%d</em><a href="http://news.example-portal.com.cn/a/20240511/%06d.htm">%s</a></li>' % (i + 1, R.randint(100000, 999999), zh_news()[:9]) for i in range(10))
+    foot = " | ".join('<a href="http://www.example-portal.com.cn/%s/">%s</a>' % ("f%d" % i, w) for i, w in enumerate(
+        ["关于我们", "About Us", "联系我们", "广告服务", "诚聘英才", "网站律师", "隐私保护", "意见反馈", "网站地图", "帮助中心", "用户协议",
+         "不良信息举报", "未成年人保护", "营业执照", "网络文化经营许可证", "增值电信业务经营许可证", "互联网新闻信息服务许可证", "广播电视节目制作经营许可证",
+         "信息网络传播视听节目许可证", "药品信息服务资格证书", "出版物经营许可证", "网上有害信息举报", "举报电话", "举报邮箱", "公安备案", "ICP备案", "媒体合作",
+         "开放平台", "投资者关系", "社会责任"]))
+    html = ('<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN">\n<html>\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gb2312" />\n'
+            '<title>国内新闻_示例门户网</title>\n</head>\n<body>\n'
+            '<div class="top-nav"><div class="w1000"><ul class="menu">%s</ul></div></div>\n'
+            '<div class="w1000 crumbs"><a href="http://www.example-portal.com.cn/">示例门户</a> &gt; <a href="http://news.example-portal.com.cn/">新闻中心</a> &gt; 国内新闻</div>\n'
+            '<div class="w1000 main"><div class="left"><h1 class="tit">国内新闻</h1><ul class="list14">%s</ul>\n'
+            '<div class="pages"><a href="index_2.htm">下一页</a> <a href="index_50.htm">末页</a></div></div>\n'
+            '<div class="right"><div class="hot"><h3>24小时热点</h3><ol>%s</ol></div></div></div>\n'
+            '<div class="footer"><p>%s</p><p>Copyright &copy; 1998-2024 示例门户网 版权所有</p></div>\n</body>\n</html>\n'
+            % (menu, "".join(lis), hot, foot))
+    page(name, base + "guonei/", "gbk", html, wanted)
+
+
+def chapters_gbk(name):
+    """A GBK novel's page: one list of its chapters, oldest first, whose first twelve rows repeat the newest
+    chapters, newest first, under a heading of their own."""
+    base = "http://www.example-biqu.net/"
+    nums = "零一二三四五六七八九"
+
+    def zh_num(n):
+        if n < 10:
+            return nums[n]
+        if n < 20:
+            return "十" + (nums[n % 10] if n % 10 else "")
+        if n < 100:
+            return nums[n // 10] + "十" + (nums[n % 10] if n % 10 else "")
+        rest = n % 100
+        tail = "" if rest == 0 else ("零" + nums[rest] if rest < 10 else zh_num(rest) if rest >= 20 else "一" + zh_num(rest))
+        return nums[n // 100] + "百" + tail
+
+    chapters = []
+    cid = 5012000
+    for n in range(1, 241):
+        cid += R.randint(1, 3)
+        chapters.append((cid, "第%s章 %s" % (zh_num(n), R.choice(["风起青萍", "少年意气", "一剑西来", "山雨欲来", "故人重逢", "夜探古寺", "破而后立", "天外有天", "落子无悔", "雪夜归人", "大梦一场", "江湖再见"]))))
+    latest = "".join('<dd><a href="/12_12345/%d.html">%s</a></dd>\n' % c for c in reversed(chapters[-12:]))
+    full = "".join('<dd><a href="/12_12345/%d.html">%s</a></dd>\n' % c for c in chapters)
+    html = ('<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">\n<html xmlns="http://www.w3.org/1999/xhtml">\n<head>\n'
+            '<meta http-equiv="Content-Type" content="text/html; charset=gbk" />\n<title>剑来青山最新章节列表_剑来青山无弹窗_示例阁</title>\n</head>\n<body>\n'
+            '<div id="wrapper"><div class="header"><div class="header_logo"><a href="http://www.example-biqu.net">示例阁</a></div></div>\n'
+            '<div class="nav"><ul><li><a href="/">首页</a></li><li><a href="/xuanhuanxiaoshuo/">玄幻小说</a></li><li><a href="/xiuzhenxiaoshuo/">修真小说</a></li><li><a href="/dushixiaoshuo/">都市小说</a></li>'
+            '<li><a href="/chuanyuexiaoshuo/">穿越小说</a></li><li><a href="/wangyouxiaoshuo/">网游小说</a></li><li><a href="/kehuanxiaoshuo/">科幻小说</a></li><li><a href="/paihangbang/">排行榜单</a></li></ul></div>\n'
+            '<div class="box_con"><div class="con_top"><a href="/">示例阁</a> &gt; <a href="/xuanhuanxiaoshuo/">玄幻小说</a> &gt; 剑来青山最新章节列表</div>\n'
+            '<div id="maininfo"><div id="info"><h1>剑来青山</h1><p>作&nbsp;&nbsp;&nbsp;&nbsp;者：青山</p><p>最后更新：2024-05-12 08:30:12</p><p>最新章节：<a href="/12_12345/%d.html">%s</a></p></div>'
+            '<div id="intro"><p>少年离乡，一剑入江湖。</p></div></div></div>\n'
+            '<div class="box_con"><div id="list"><dl>\n<dt>《剑来青山》最新章节（提示：已启用缓存技术，最新章节可能会延时显示，登录书架即可实时查看。）</dt>\n%s'
+            '<dt>《剑来青山》正文卷</dt>\n%s</dl></div></div>\n'
+            '<div class="footer"><div class="footer_cont"><p>《剑来青山》情节跌宕起伏、扣人心弦，是一本情节与文笔俱佳的玄幻小说，示例阁转载收集剑来青山最新章节。</p></div></div></div>\n'
+            '</body>\n</html>\n' % (chapters[-1][0], chapters[-1][1], latest, full))
+    page(name, base + "12_12345/", "gbk", html, [(base + "12_12345/%d.html" % c, t) for c, t in chapters])
+
+
+def topics_among_articles_gbk(name):
+    """A GBK news list with two topic pages among its articles, each a row like the others."""
+    base = "http://www.example-daily.cn/"
+    lis, wanted = [], []
+    topics = R.sample([("2024全国两会", "lianghui2024"), ("聚焦高考", "gaokao"), ("防汛救灾进行时", "fangxun")], 2)
+    for k, aid in enumerate(ids(26, 300000, 399999)):
+        if k in (4, 15):
+            topic, folder = topics[k // 15]
+            title = "专题：" + topic
+            href = "/zt/%s/" % folder
+        else:
+            title = zh_news()
+            href = "/xw/2024-05/12/content_%d.htm" % aid
+        lis.append('<li><a href="%s" target="_blank">%s</a><span class="date">2024-05-12</span></li>' % (href, title))
+        wanted.append((base + href[1:], title))
+    html = ('<html>\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gbk">\n<title>要闻_示例日报网</title>\n</head>\n<body>\n'
+            '<div class="top"><a href="/">首页</a> <a href="/xw/">新闻</a> <a href="/pl/">评论</a> <a href="/zt/">专题</a> <a href="/epaper/">数字报</a></div>\n'
+            '<div class="main"><div class="main-left"><div class="column-title">要闻</div><ul class="news-list">%s</ul>\n'
+            '<div class="page">1 <a href="/xw/index_2.htm">2</a> <a href="/xw/index_3.htm">3</a></div></div>\n'
+            '<div class="main-right"><div class="zt-box"><h3>专题</h3><ul><li><a href="/zt/lianghui2024/"><img src="/zt/lh.jpg"></a></li><li><a href="/zt/gaokao/"><img src="/zt/gk.jpg"></a></li></ul></div></div></div>\n'
+            '<div class="footer">示例日报社 版权所有</div>\n</body>\n</html>\n' % "".join(lis))
+    page(name, base + "xw/", "gbk", html, wanted)
+
+
+def tuning_shapes():
+    R.seed(383)
+    aggregator_table_utf8("aggregator-table-utf8")
+    river_sections_utf8("river-sections-utf8")
+    dated_blog_utf8("dated-blog-utf8")
+    monthly_archive_utf8("monthly-archive-utf8")
+    board_lastpost_gbk("board-lastpost-gbk")
+    release_notes_utf8("release-notes-utf8")
+    version_table_utf8("version-table-utf8")
+    portal_menu_gbk("portal-menu-gbk")
+    chapters_gbk("chapters-gbk")
+    topics_among_articles_gbk("topics-among-articles-gbk")
 
 
 # ------------------------------------------------------------------------------------------------------------
@@ -423,6 +815,7 @@ def mixed_rows_gbk(name):
 
 
 def heldout_shapes():
+    R.seed(38)
     hot_rank_gbk("hot-rank-gbk")
     river_portal_gbk("river-portal-gbk")
     category_blocks_utf8("category-blocks-utf8")
@@ -447,7 +840,9 @@ def write(folder):
 
 if __name__ == "__main__":
     which = sys.argv[1] if len(sys.argv) > 1 else "shapes"
-    if which == "shapes-heldout":
+    if which == "shapes":
+        tuning_shapes()
+    elif which == "shapes-heldout":
         heldout_shapes()
     else:
         sys.exit("usage: make_shapes.py shapes|shapes-heldout")

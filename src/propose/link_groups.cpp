@@ -34,28 +34,29 @@ bool StartsWithCaseFree(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// The words of an id or class value: "bm_c threadlist" gives bm, c, threadlist.
-std::vector<std::string> Words(std::string_view value) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : value) {
-    const char l = AsciiLower(c);
+// Whether a word of an id or class value is in the set: "bm_c threadlist" reads bm, c and threadlist.
+bool AnyWordIn(std::string_view value, std::initializer_list<std::string_view> set) {
+  char word[24];
+  std::size_t n = 0;
+  bool overlong = false;  // no word of a set is this long
+  for (std::size_t i = 0; i <= value.size(); ++i) {
+    const char l = i < value.size() ? AsciiLower(value[i]) : ' ';
     if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) {
-      word += l;
-    } else if (!word.empty()) {
-      words.push_back(std::move(word));
-      word.clear();
+      if (n < sizeof word) {
+        word[n++] = l;
+      } else {
+        overlong = true;
+      }
+      continue;
     }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
-
-bool AnyWordIn(const std::vector<std::string>& words, std::initializer_list<std::string_view> set) {
-  for (const std::string& w : words) {
-    for (std::string_view s : set) {
-      if (w == s) return true;
+    if (n > 0 && !overlong) {
+      const std::string_view w(word, n);
+      for (std::string_view candidate : set) {
+        if (w == candidate) return true;
+      }
     }
+    n = 0;
+    overlong = false;
   }
   return false;
 }
@@ -77,14 +78,12 @@ const std::initializer_list<std::string_view> kListWords = {
     "feed",    "items",      "item",   "result",   "results", "tl",      "archive", "latest",
     "river",   "stream",     "board",  "papers",   "listing", "ads-list"};
 
-std::vector<std::string> ElementWords(const PageModel& model, const Element& e) {
-  std::vector<std::string> words;
+// Whether a word of the element's id or class is in the set.
+bool ElementNamed(const PageModel& model, const Element& e, std::initializer_list<std::string_view> set) {
   for (std::string_view name : {"id", "class"}) {
-    if (const Attribute* a = e.Find(name)) {
-      for (std::string& w : Words(model.Value(*a))) words.push_back(std::move(w));
-    }
+    if (const Attribute* a = e.Find(name); a != nullptr && AnyWordIn(model.Value(*a), set)) return true;
   }
-  return words;
+  return false;
 }
 
 // Width of a text as it reads: two for a two-byte character, one for any other.
@@ -123,14 +122,35 @@ bool MostlyDigits(std::string_view text) {
   return hash || (digits > 0 && letters <= 1 && !version);
 }
 
-std::string HostOf(std::string_view url) {
-  if (!StartsWithCaseFree(url, "http://") && !StartsWithCaseFree(url, "https://")) return {};
-  const std::string host = UrlHost(url);
-  // The last two labels, so that news.x.com and www.x.com count as one site.
+// The site of an http or https address: its host's last two labels, so that news.x.com and www.x.com count
+// as one site. Empty for any other address.
+std::string_view SiteOf(std::string_view url) {
+  std::size_t from = 0;
+  if (StartsWithCaseFree(url, "http://")) {
+    from = 7;
+  } else if (StartsWithCaseFree(url, "https://")) {
+    from = 8;
+  } else {
+    return {};
+  }
+  std::string_view host = url.substr(from, url.find_first_of("/?#", from) - from);
+  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  host = host.substr(0, host.find(':'));
   const std::size_t last = host.rfind('.');
-  if (last == std::string::npos || last == 0) return host;
+  if (last == std::string_view::npos || last == 0) return host;
   const std::size_t before = host.rfind('.', last - 1);
-  return before == std::string::npos ? host : host.substr(before + 1);
+  return before == std::string_view::npos ? host : host.substr(before + 1);
+}
+
+// Whether a is the lower-case b, whatever a's case.
+bool SameCaseFree(std::string_view a, std::string_view lowerB) {
+  return a.size() == lowerB.size() && StartsWithCaseFree(a, lowerB);
+}
+
+// Whether the lower-case word stands in the text, whatever the text's case.
+bool HoldsCaseFree(std::string_view text, std::string_view word) {
+  return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                     [](char t, char w) { return AsciiLower(t) == w; }) != text.end();
 }
 
 // A link that leads on to an article named elsewhere in its row: "more", "Read more »", "阅读全文", "详情".
@@ -162,10 +182,9 @@ bool InTitleElement(const PageModel& model, std::int32_t element, std::int32_t l
        e = model.elements[static_cast<std::size_t>(e)].parent) {
     const Element& el = model.elements[static_cast<std::size_t>(e)];
     if (el.tag.size() == 2 && el.tag[0] == 'h' && el.tag[1] >= '1' && el.tag[1] <= '6') return true;
-    if (const Attribute* cls = el.Find("class")) {
-      for (const std::string& w : Words(model.Value(*cls))) {
-        if (w == "title" || w == "tit" || w == "subject" || w == "headline") return true;
-      }
+    if (const Attribute* cls = el.Find("class");
+        cls != nullptr && AnyWordIn(model.Value(*cls), {"title", "tit", "subject", "headline"})) {
+      return true;
     }
   }
   return false;
@@ -192,7 +211,7 @@ std::string LinkKind(std::string_view url, const std::string& site) {
 
   // A link to another host, a sister one of the same site included, is one of a list of links out: an
   // aggregator links its stories to many hosts, now and then to one of its own site's.
-  std::string kind = site.empty() || HostOf(url).empty() || UrlHost(url) == site ? std::string(host) : "*";
+  std::string kind = site.empty() || SiteOf(url).empty() || UrlHost(url) == site ? std::string(host) : "*";
   kind += '/';
   std::string rough;
   if (const std::size_t folder = path.find('/'); folder != std::string_view::npos)
@@ -220,6 +239,7 @@ struct Candidate {
   std::int32_t container;
   std::vector<std::size_t> links;  // indexes into the page's links
   std::vector<std::int32_t> rows;
+  std::string linkClass{};  // the class its links write, where they write one alike
 };
 
 bool IsHeading(std::string_view tag) {
@@ -295,10 +315,10 @@ Role NamedRole(const PageModel& model, const Element& a) {
        e = e == &a && a.parent >= 0 ? &model.elements[static_cast<std::size_t>(a.parent)] : nullptr) {
     const Attribute* cls = e->Find("class");
     if (cls == nullptr) continue;
-    const std::vector<std::string> words = Words(model.Value(*cls));
-    if (AnyWordIn(words, {"title", "subject", "headline", "heading", "tit"})) return Role::kTitle;
-    if (AnyWordIn(words, {"desc", "description", "summary", "excerpt", "abstract", "intro", "teaser", "dek",
-                          "snippet", "preview-description"}))
+    const std::string_view value = model.Value(*cls);
+    if (AnyWordIn(value, {"title", "subject", "headline", "heading", "tit"})) return Role::kTitle;
+    if (AnyWordIn(value, {"desc", "description", "summary", "excerpt", "abstract", "intro", "teaser", "dek",
+                          "snippet"}))
       return Role::kSummary;
   }
   return Role::kNone;
@@ -307,15 +327,12 @@ Role NamedRole(const PageModel& model, const Element& a) {
 // Whether a link leads to a person, a tag, a page of the list or a login rather than to an article.
 bool LeadsElsewhere(std::string_view href, std::string_view text) {
   if (text.starts_with("@")) return true;  // a mention of its author
-  std::string lowered = Lower(href);
-  // A project's release is named by its tag: "/releases/tag/v2.9.3" is the release itself.
-  if (const std::size_t release = lowered.find("/releases/tag/"); release != std::string::npos)
-    lowered.erase(release, 13);
-  for (std::string_view word : {"tag", "category", "author", "user", "space", "member", "profile", "login",
+  for (std::string_view word : {"category", "author", "user", "space", "member", "profile", "login",
                                 "register", "page=", "/page/", "javascript", "/u/", "/people/", "/@", "/~"}) {
-    if (lowered.find(word) != std::string::npos) return true;
+    if (HoldsCaseFree(href, word)) return true;
   }
-  return false;
+  // A project's release is named by its tag: "/releases/tag/v2.9.3" is the release itself.
+  return HoldsCaseFree(href, "tag") && !HoldsCaseFree(href, "/releases/tag/");
 }
 
 // The folder of the page's own address, "http://host/path/" (its file name and query left off); empty for a
@@ -348,24 +365,62 @@ std::string RowShape(const PageModel& model, const Element& row) {
   return shape;
 }
 
-Ranking Rank(const PageModel& model, const std::vector<Link>& group, std::int32_t container,
-             std::string_view address) {
+// What ranking reads of each link, whichever list it stands in.
+struct LinkFacts {
+  std::string_view title;
+  std::uint64_t shape = 0;  // the title with its digits taken out, hashed
+  int width = 0;
+  bool more = false;
+  bool number = false;
+  bool outside = false;
+  bool elsewhere = false;
+  bool under = false;
+  bool furniture = false;  // its own class names it as furniture ("nav-link")
+  Role role = Role::kNone;
+};
+
+std::vector<LinkFacts> FactsOf(const PageModel& model, const std::vector<Link>& links,
+                               std::string_view address) {
+  std::vector<LinkFacts> facts(links.size());
+  const std::string site = Lower(SiteOf(address));
+  const std::string pageFolder = PageFolder(address);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const Link& link = links[i];
+    LinkFacts& f = facts[i];
+    f.title = ReadTitle(model, link);
+    f.width = Width(f.title);
+    f.more = MoreText(f.title);
+    // The titles with their digits taken out: "12 comments", "5 minute read" and "第3页" repeat a template.
+    f.shape = 14695981039346656037ull;
+    for (char ch : f.title) {
+      if (ch < '0' || ch > '9') f.shape = (f.shape ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    }
+    f.number = MostlyDigits(f.title) || DateAlone(f.title);
+    const std::string_view host = SiteOf(link.url);
+    f.outside = !host.empty() && !site.empty() && !SameCaseFree(host, site);
+    f.elsewhere = LeadsElsewhere(link.hrefText, f.title);
+    f.under = UnderPage(link.url, pageFolder);
+    const Element& a = model.elements[static_cast<std::size_t>(link.element)];
+    f.role = NamedRole(model, a);
+    f.furniture = ElementNamed(model, a, kFurniture);
+  }
+  return facts;
+}
+
+Ranking Rank(const PageModel& model, const std::vector<LinkFacts>& facts, const std::vector<Link>& group,
+             std::int32_t container) {
   Ranking r;
   const std::size_t n = group.size();
   r.rows = static_cast<int>(n);
   std::vector<int> widths;
-  std::set<std::string_view> titles;
-  // The titles with their digits taken out: "12 comments", "5 minute read" and "第3页" repeat a template.
-  std::set<std::string> shapes;
-  int sameSite = 0;
+  std::vector<std::string_view> titles;
+  std::vector<std::uint64_t> shapes;
   int more = 0;
   int headed = 0;
   int under = 0;
   int titled = 0;
-  const std::string site = HostOf(address);
-  const std::string pageFolder = PageFolder(address);
   // Rows that hold more than one link of the list: sections of one list are written alike.
-  std::map<std::int32_t, int> perRow;
+  std::unordered_map<std::int32_t, int> perRow;
   for (const Link& link : group) ++perRow[link.row];
   std::set<std::string> sectionShapes;
   for (const auto& [row, count] : perRow) {
@@ -374,41 +429,36 @@ Ranking Rank(const PageModel& model, const std::vector<Link>& group, std::int32_
   }
   for (std::size_t k = 0; k < n; ++k) {
     const Link& link = group[k];
-    const std::string_view text = ReadTitle(model, link);
-    widths.push_back(Width(text));
-    titles.insert(text);
-    if (MoreText(text)) ++more;
-    std::string shape;
-    for (char ch : text) {
-      if (ch < '0' || ch > '9') shape += ch;
-    }
-    shapes.insert(std::move(shape));
-    if (MostlyDigits(text) || DateAlone(text)) ++r.numbers;
-    const std::string host = HostOf(link.url);
-    if (host.empty() || site.empty() || host == site) {
-      ++sameSite;
-    } else {
-      ++r.outside;
-    }
-    if (LeadsElsewhere(link.hrefText, text)) ++r.elsewhere;
-    const Role role = NamedRole(model, model.elements[static_cast<std::size_t>(link.element)]);
-    titled += role == Role::kTitle ? 1 : 0;
-    r.summaries += role == Role::kSummary ? 1 : 0;
-    if (UnderPage(link.url, pageFolder)) ++under;
+    const LinkFacts& f = facts[static_cast<std::size_t>(link.index)];
+    widths.push_back(f.width);
+    titles.push_back(f.title);
+    shapes.push_back(f.shape);
+    more += f.more ? 1 : 0;
+    r.numbers += f.number ? 1 : 0;
+    r.outside += f.outside ? 1 : 0;
+    r.elsewhere += f.elsewhere ? 1 : 0;
+    under += f.under ? 1 : 0;
+    titled += f.role == Role::kTitle ? 1 : 0;
+    r.summaries += f.role == Role::kSummary ? 1 : 0;
     const Element& a = model.elements[static_cast<std::size_t>(link.element)];
     const std::int32_t item = link.item;
-    const bool shared = perRow[link.row] > 1;
-    if (shared && (item == link.element || sectionShapes.size() > 1)) ++r.crowded;
+    if (perRow[link.row] > 1 && (item == link.element || sectionShapes.size() > 1)) ++r.crowded;
     if (item != link.element && DatedItem(model, item, a)) ++r.dated;
-    bool under = false;
+    bool inHeading = false;
     for (std::int32_t e = link.titleText >= 0 ? model.texts[static_cast<std::size_t>(link.titleText)].parent
                                               : link.element;
-         e >= 0 && !under; e = model.elements[static_cast<std::size_t>(e)].parent) {
-      under = IsHeading(model.elements[static_cast<std::size_t>(e)].tag);
+         e >= 0 && !inHeading; e = model.elements[static_cast<std::size_t>(e)].parent) {
+      inHeading = IsHeading(model.elements[static_cast<std::size_t>(e)].tag);
       if (e == item) break;
     }
-    headed += under ? 1 : 0;
+    headed += inHeading ? 1 : 0;
   }
+  const auto distinctCount = [](auto values) {
+    std::sort(values.begin(), values.end());
+    return static_cast<double>(std::unique(values.begin(), values.end()) - values.begin());
+  };
+  const double distinctTitles = distinctCount(titles);
+  const double distinctShapes = distinctCount(shapes);
   std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(n / 2), widths.end());
   r.titleWidth = widths[n / 2];
   const double width = r.titleWidth;
@@ -416,13 +466,14 @@ Ranking Rank(const PageModel& model, const std::vector<Link>& group, std::int32_
 
   double score = std::pow(std::min(nd, 120.0), 0.6);
   score *= std::clamp((width - 3.0) / 15.0, 0.03, 1.0);
-  const double distinct = static_cast<double>(titles.size()) / nd;
+  const double distinct = distinctTitles / nd;
   score *= distinct * distinct;
-  score *= 0.3 + 0.7 * static_cast<double>(shapes.size()) / nd;
+  score *= 0.3 + 0.7 * distinctShapes / nd;
   score *= 1.0 - 0.9 * r.numbers / nd;
   score *= 1.0 - 0.95 * more / nd;
   // Links out to other sites are a link exchange where they are names, a link aggregator where they read as
   // headlines.
+  const double sameSite = nd - r.outside;
   score *= (width >= 24 ? 0.85 : 0.3) + (width >= 24 ? 0.15 : 0.7) * sameSite / nd;
   score *= 1.0 - 0.6 * r.elsewhere / nd;
 
@@ -442,13 +493,13 @@ Ranking Rank(const PageModel& model, const std::vector<Link>& group, std::int32_
     }
     if (el.tag == "main" || roleName == "main") r.main = true;
     if (named || level >= 5) continue;
-    const std::vector<std::string> words = ElementWords(model, el);
-    if (AnyWordIn(words, kListWords)) {
+    if (ElementNamed(model, el, kListWords)) {
       r.listNamed = named = true;
-    } else if (AnyWordIn(words, kFurniture)) {
+    } else if (ElementNamed(model, el, kFurniture)) {
       r.navigation = named = true;
     }
   }
+  if (facts[static_cast<std::size_t>(group.front().index)].furniture) r.navigation = true;
   if (r.navigation) score *= 0.35;
   if (r.listNamed) score *= 1.25;
   // The page's main content, and rows whose titles stand under a heading or beside a date: what an article
@@ -496,6 +547,7 @@ std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
     const Attribute* href = e.Find("href");
     if (href == nullptr || !href->hasValue) continue;
     Link link;
+    link.index = static_cast<std::int32_t>(links.size());
     link.element = static_cast<std::int32_t>(i);
     link.href = href;
     link.hrefText = model.Value(*href);
@@ -568,6 +620,8 @@ namespace {
 // their role (the link's class and, below the row, its parent's: a story's title line and its line of
 // points and comments) and by the kind of address they point at: columns of a table, rows of one kind.
 using Kinds = std::map<std::string, Candidate>;
+// Between a role's link class and its parent's class.
+constexpr char kParentClass = '\x01';
 using Roles = std::map<std::string, Kinds>;
 
 // The sibling elements before and after each row, by the row's element.
@@ -587,9 +641,11 @@ struct Neighbours {
 
 // Whether rows of another part fit among the rows gathered so far: none shared, and either standing among
 // them (a story on another site, a section's article, a highlighted title) or rows of their own (a section
-// of the list). A header row of sort links above the list, or a "more" link below it, is neither.
+// of the list). A header row of sort links above the list, or a "more" link below it, is neither. Links
+// written alike but for their parent's class (a pinned thread's cell above the others) need only share no
+// row.
 bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, const PageModel& model,
-               const std::vector<Link>& links) {
+               const std::vector<Link>& links, bool writtenAlike) {
   std::set<std::int32_t> rows(part.rows.begin(), part.rows.end());
   for (std::int32_t row : rows) {
     if (gathered.count(row) > 0) return false;
@@ -599,7 +655,7 @@ bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, co
     return false;
   }
   const bool among = *rows.begin() > *gathered.begin() && *rows.begin() < *gathered.rbegin();
-  return among || (rows.size() >= 2 && rows.size() == part.links.size());
+  return writtenAlike || among || (rows.size() >= 2 && rows.size() == part.links.size());
 }
 
 // Whether the part's rows pair off with the rows gathered, one right after (or before) each: the second line
@@ -632,7 +688,8 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
     Candidate list = std::move(parts[i]);
     std::set<std::int32_t> gathered(list.rows.begin(), list.rows.end());
     for (std::size_t j = i + 1; j < parts.size(); ++j) {
-      if (taken[j] || !JoinsRows(gathered, parts[j], model, links)) continue;
+      const bool alike = siblings != nullptr && parts[j].linkClass == list.linkClass;
+      if (taken[j] || !JoinsRows(gathered, parts[j], model, links, alike)) continue;
       if (siblings != nullptr && SecondLines(gathered, parts[j], *siblings)) continue;
       taken[j] = true;
       gathered.insert(parts[j].rows.begin(), parts[j].rows.end());
@@ -644,7 +701,7 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
     for (std::size_t k = 0; k < byPlace.size(); ++k) byPlace[k] = k;
     std::sort(byPlace.begin(), byPlace.end(),
               [&](std::size_t x, std::size_t y) { return list.links[x] < list.links[y]; });
-    Candidate sorted{list.container, {}, {}};
+    Candidate sorted{list.container, {}, {}, list.linkClass};
     for (std::size_t k : byPlace) {
       sorted.links.push_back(list.links[k]);
       sorted.rows.push_back(list.rows[k]);
@@ -656,18 +713,23 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
 
 // The lists of one place: the kinds of each role gathered first (links written alike, to other sites or
 // other sections), then the roles (a highlighted title's class, another cell's), which must not be second
-// lines of each other. A list is the repetition of one item in one place, wherever its links lead.
-std::vector<Candidate> Gathered(Roles& roles, std::int32_t container, const PageModel& model,
+// lines of each other. A list is the repetition of one item in one place, wherever its links lead. parts:
+// the place's links by role (in role order) and kind, each with its role's link class.
+std::vector<Candidate> Gathered(std::vector<std::pair<std::uint32_t, Candidate>> parts,
+                                std::int32_t container, const PageModel& model,
                                 const std::vector<Link>& links) {
-  std::vector<Candidate> parts;
-  for (auto& [role, kinds] : roles) {
+  std::vector<Candidate> lists;
+  for (std::size_t from = 0; from < parts.size();) {
+    std::size_t to = from;
     std::vector<Candidate> ofRole;
-    for (auto& [kind, c] : kinds) ofRole.push_back(std::move(c));
-    for (Candidate& c : Gather(std::move(ofRole), model, links, nullptr)) parts.push_back(std::move(c));
+    while (to < parts.size() && parts[to].first == parts[from].first)
+      ofRole.push_back(std::move(parts[to++].second));
+    for (Candidate& c : Gather(std::move(ofRole), model, links, nullptr)) lists.push_back(std::move(c));
+    from = to;
   }
-  if (parts.size() == 1) return parts;
+  if (lists.size() <= 1) return lists;
   const Neighbours siblings(model, container);
-  return Gather(std::move(parts), model, links, &siblings);
+  return Gather(std::move(lists), model, links, &siblings);
 }
 
 // How many links at the list's top only repeat articles the list shows again further down, in rows of their
@@ -700,49 +762,104 @@ std::size_t RepeatingLead(const std::vector<Link>& links, const Candidate& c) {
 std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vector<Link>& links,
                                           std::string_view address, std::size_t limit) {
   // Links keyed by the element whose children are the rows and the path from the row down to the link; each
-  // key's links form a list, or several side by side (the columns of a table); the rows that hold them say
-  // whether it repeats.
+  // place's links form a list, or several side by side (the columns of a table); the rows that hold them say
+  // whether it repeats. Within a place, by their role and the kind of address they lead to. Paths are kept
+  // as hashes of their tags, roles and kinds as numbers.
   struct Key {
     std::int32_t container;
-    std::string path;
-    bool operator<(const Key& o) const {
-      return container != o.container ? container < o.container : path < o.path;
+    std::uint64_t path;
+    std::uint32_t role;
+    std::uint32_t kind;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return static_cast<std::size_t>(k.path * 0x9E3779B97F4A7C15ull ^
+                                      (static_cast<std::uint64_t>(k.container) << 32) ^
+                                      (static_cast<std::uint64_t>(k.role) << 16) ^ k.kind);
     }
   };
-  std::map<Key, Roles> keyed;
+  std::unordered_map<Key, Candidate, KeyHash> keyed;
+  std::unordered_map<std::string, std::uint32_t> roleIds;
+  std::vector<std::string> roleClasses;  // each role's link class
+  std::unordered_map<std::string, std::uint32_t> kindIds;
+  const auto intern = [](std::unordered_map<std::string, std::uint32_t>& ids, std::string name) {
+    return ids.emplace(std::move(name), static_cast<std::uint32_t>(ids.size())).first->second;
+  };
   const std::string site = UrlHost(address);
+  const std::hash<std::string_view> tagHash;
   for (std::size_t i = 0; i < links.size(); ++i) {
     const Element& a = model.elements[static_cast<std::size_t>(links[i].element)];
     // The link's role: its class, and below its row its parent's class too; a row's own class ("odd", "hot",
     // "pic") marks no other role.
-    std::string role;
-    if (const Attribute* cls = a.Find("class")) role = std::string(model.Value(*cls));
-    std::string roleWithParent = role + " ";
+    std::string linkClass;
+    if (const Attribute* cls = a.Find("class")) linkClass = std::string(model.Value(*cls));
+    std::string withParent = linkClass + kParentClass;
     if (a.parent >= 0) {
       if (const Attribute* cls = model.elements[static_cast<std::size_t>(a.parent)].Find("class"))
-        roleWithParent += model.Value(*cls);
+        withParent += model.Value(*cls);
     }
-    const std::string kind = LinkKind(links[i].url, site);
-    std::string path = "a";
+    const std::uint32_t role = intern(roleIds, linkClass);
+    const std::uint32_t roleBelowRow = intern(roleIds, std::move(withParent));
+    if (roleClasses.size() < roleIds.size()) roleClasses.resize(roleIds.size(), linkClass);
+    const std::uint32_t kind = intern(kindIds, LinkKind(links[i].url, site));
+    std::uint64_t path = tagHash("a");
     std::int32_t row = links[i].element;
     for (int level = 0; level < kRowDepth; ++level) {
       const std::int32_t container = model.elements[static_cast<std::size_t>(row)].parent;
       if (container < 0) break;
-      Candidate& c = keyed[{container, path}][level < 2 ? role : roleWithParent][kind];
+      Candidate& c = keyed[{container, path, level < 2 ? role : roleBelowRow, kind}];
       c.container = container;
       c.links.push_back(i);
       c.rows.push_back(row);
       // One level up, this container is the row.
-      path = std::string(model.elements[static_cast<std::size_t>(container)].tag) + ">" + path;
+      path = path * 1099511628211ull ^ tagHash(model.elements[static_cast<std::size_t>(container)].tag);
       row = container;
     }
   }
+  // Inner containers first: where two hold the same links, the one whose children are the rows stands.
+  std::vector<std::pair<Key, Candidate>> places;
+  places.reserve(keyed.size());
+  for (auto& [key, c] : keyed) places.emplace_back(key, std::move(c));
+  std::unordered_map<Key, Candidate, KeyHash>().swap(keyed);
+  std::vector<std::size_t> order(places.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    const Key& a = places[x].first;
+    const Key& b = places[y].first;
+    if (a.container != b.container) return a.container > b.container;
+    if (a.path != b.path) return a.path < b.path;
+    if (a.role != b.role) return a.role < b.role;
+    return a.kind < b.kind;
+  });
+  const std::vector<LinkFacts> facts = FactsOf(model, links, address);
 
   std::vector<LinkGroup> groups;
   std::set<std::vector<std::size_t>> seen;
-  // Inner containers first: where two hold the same links, the one whose children are the rows stands.
-  for (auto it = keyed.rbegin(); it != keyed.rend(); ++it) {
-    for (const Candidate& c : Gathered(it->second, it->first.container, model, links)) {
+  std::vector<std::int32_t> placeRows;
+  for (std::size_t from = 0; from < order.size();) {
+    const Key& place = places[order[from]].first;
+    std::size_t to = from;
+    placeRows.clear();
+    while (to < order.size() && places[order[to]].first.container == place.container &&
+           places[order[to]].first.path == place.path) {
+      const std::vector<std::int32_t>& rows = places[order[to]].second.rows;
+      placeRows.insert(placeRows.end(), rows.begin(), rows.end());
+      ++to;
+    }
+    std::sort(placeRows.begin(), placeRows.end());
+    const bool repeats = std::unique(placeRows.begin(), placeRows.end()) - placeRows.begin() >= 3;
+    std::vector<std::pair<std::uint32_t, Candidate>> parts;
+    if (repeats) {
+      for (std::size_t k = from; k < to; ++k) {
+        auto& [key, c] = places[order[k]];
+        c.linkClass = roleClasses[key.role];
+        parts.emplace_back(key.role, std::move(c));
+      }
+    }
+    const std::int32_t container = place.container;
+    from = to;
+    for (const Candidate& c : Gathered(std::move(parts), container, model, links)) {
       std::vector<std::int32_t> rows = c.rows;
       std::sort(rows.begin(), rows.end());
       if (std::unique(rows.begin(), rows.end()) - rows.begin() < 3) continue;
@@ -786,7 +903,7 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
         group.links[k].item = OwnItem(model, group.links, k, group.container);
       const std::vector<Link> list(group.links.begin() + static_cast<std::ptrdiff_t>(lead),
                                    group.links.end());
-      group.ranking = Rank(model, list, group.container, address);
+      group.ranking = Rank(model, facts, list, group.container);
       groups.push_back(std::move(group));
     }
   }

@@ -12,6 +12,7 @@
 namespace qw::propose {
 
 struct Link {
+  std::int32_t index = -1;    // its place among the page's links
   std::int32_t element = -1;  // the <a>
   std::int32_t row = -1;      // set per group: the container's child that holds it
   std::int32_t item = -1;     // set per group: the element holding it alone among the group's links

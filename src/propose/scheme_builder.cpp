@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -213,42 +214,47 @@ enum class DateOrder { kUnknown, kNewestFirst, kOldestFirst };
 // shows one, else from the rows' <time> elements, else from the row's markup (a date in an attribute or an
 // address). Unknown where a row shows none, or the dates neither rise nor fall.
 DateOrder ListDates(const PageModel& model, const std::vector<Link>& links) {
-  std::vector<std::string> shown;
-  std::vector<std::string> timed;
-  std::vector<std::string> written;
-  for (const Link& link : links) {
-    // The link's own item: a row holding others (a section of the list) holds their dates too.
-    const auto rowIndex = static_cast<std::size_t>(link.item >= 0 ? link.item : link.row);
-    const Element& row = model.elements[rowIndex];
+  // The link's own item: a row holding others (a section of the list) holds their dates too.
+  const auto item = [&](const Link& link) -> const Element& {
+    return model.elements[static_cast<std::size_t>(link.item >= 0 ? link.item : link.row)];
+  };
+  const auto shown = [&](const Link& link) -> std::optional<std::string> {
+    const Element& row = item(link);
     const Element& a = model.elements[static_cast<std::size_t>(link.element)];
-    if (shown.size() == written.size()) {
-      auto it = std::lower_bound(model.texts.begin(), model.texts.end(), row.start,
-                                 [](const TextRun& t, std::uint32_t at) { return t.start < at; });
-      for (int looked = 0; it != model.texts.end() && it->start < row.End() && looked < 16; ++it, ++looked) {
-        if (it->start >= a.start && it->end <= a.End()) continue;
-        if (std::optional<std::string> stamp = DateStamp(model.Bytes(it->start, it->end))) {
-          shown.push_back(std::move(*stamp));
-          break;
-        }
-      }
+    auto it = std::lower_bound(model.texts.begin(), model.texts.end(), row.start,
+                               [](const TextRun& t, std::uint32_t at) { return t.start < at; });
+    for (int looked = 0; it != model.texts.end() && it->start < row.End() && looked < 16; ++it, ++looked) {
+      if (it->start >= a.start && it->end <= a.End()) continue;
+      if (std::optional<std::string> stamp = DateStamp(model.Bytes(it->start, it->end))) return stamp;
     }
-    if (timed.size() == written.size()) {
-      for (std::size_t e = rowIndex; e < model.elements.size() && model.elements[e].start < row.End(); ++e) {
-        const Attribute* at = model.elements[e].tag == "time" ? model.elements[e].Find("datetime") : nullptr;
-        std::optional<std::string> stamp = at != nullptr ? DateStamp(model.Value(*at)) : std::nullopt;
-        if (stamp) {
-          timed.push_back(std::move(*stamp));
-          break;
-        }
-      }
+    return std::nullopt;
+  };
+  const auto timed = [&](const Link& link) -> std::optional<std::string> {
+    const Element& row = item(link);
+    for (std::size_t e = static_cast<std::size_t>(&row - model.elements.data());
+         e < model.elements.size() && model.elements[e].start < row.End(); ++e) {
+      const Attribute* at = model.elements[e].tag == "time" ? model.elements[e].Find("datetime") : nullptr;
+      if (at != nullptr) return DateStamp(model.Value(*at));
     }
-    std::optional<std::string> stamp = DateStamp(model.Bytes(row.start, row.End()));
-    if (!stamp) return DateOrder::kUnknown;
-    written.push_back(std::move(*stamp));
+    return std::nullopt;
+  };
+  const auto written = [&](const Link& link) {
+    const Element& row = item(link);
+    return DateStamp(model.Bytes(row.start, row.End()));
+  };
+  // Each way of reading dates in turn, until one finds a date in every row.
+  std::vector<std::string> stamps;
+  for (const auto& read :
+       std::initializer_list<std::function<std::optional<std::string>(const Link&)>>{shown, timed, written}) {
+    stamps.clear();
+    for (const Link& link : links) {
+      std::optional<std::string> stamp = read(link);
+      if (!stamp) break;
+      stamps.push_back(std::move(*stamp));
+    }
+    if (stamps.size() == links.size()) break;
   }
-  const std::vector<std::string>& stamps = shown.size() == links.size()   ? shown
-                                           : timed.size() == links.size() ? timed
-                                                                          : written;
+  if (stamps.size() != links.size()) return DateOrder::kUnknown;
   if (stamps.front() == stamps.back()) return DateOrder::kUnknown;
   if (std::is_sorted(stamps.begin(), stamps.end())) return DateOrder::kOldestFirst;
   if (std::is_sorted(stamps.rbegin(), stamps.rend())) return DateOrder::kNewestFirst;

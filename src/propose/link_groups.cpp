@@ -468,13 +468,15 @@ Ranking Rank(const PageModel& model, const std::vector<LinkFacts>& facts, const 
   score *= std::clamp((width - 3.0) / 15.0, 0.03, 1.0);
   const double distinct = distinctTitles / nd;
   score *= distinct * distinct;
-  score *= 0.3 + 0.7 * distinctShapes / nd;
+  score *= 0.15 + 0.85 * distinctShapes / nd;
   score *= 1.0 - 0.9 * r.numbers / nd;
   score *= 1.0 - 0.95 * more / nd;
   // Links out to other sites are a link exchange where they are names, a link aggregator where they read as
   // headlines.
   const double sameSite = nd - r.outside;
-  score *= (width >= 24 ? 0.85 : 0.3) + (width >= 24 ? 0.15 : 0.7) * sameSite / nd;
+  const double headlines = std::clamp((width - 8.0) / 12.0, 0.0, 1.0);
+  const double floor = 0.3 + 0.55 * headlines;
+  score *= floor + (1.0 - floor) * sameSite / nd;
   score *= 1.0 - 0.6 * r.elsewhere / nd;
 
   // Where the list stands. Menus, headers, footers and side columns by their elements anywhere above it; by
@@ -639,13 +641,19 @@ struct Neighbours {
   }
 };
 
-// Whether rows of another part fit among the rows gathered so far: none shared, and either standing among
-// them (a story on another site, a section's article, a highlighted title) or rows of their own (a section
-// of the list). A header row of sort links above the list, or a "more" link below it, is neither. Links
-// written alike but for their parent's class (a pinned thread's cell above the others) need only share no
-// row.
+// How the links of another part are written beside those gathered so far.
+enum class Written {
+  kAlike,          // alike but for where they lead (another site, another section)
+  kBelowRowAlike,  // alike but for their parent's class (a pinned thread's cell, a new thread's)
+  kOtherClass,     // with a class of their own (a highlighted title)
+};
+
+// Whether rows of another part fit among the rows gathered so far. None shared, and no "more" links, in any
+// case; links written alike each in a row of its own, or below the row alike; links with a class of their
+// own standing among the rows gathered (a highlighted title) or in rows of their own (a section of the
+// list). A header row of sort links above the list is neither.
 bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, const PageModel& model,
-               const std::vector<Link>& links, bool writtenAlike) {
+               const std::vector<Link>& links, Written written) {
   std::set<std::int32_t> rows(part.rows.begin(), part.rows.end());
   for (std::int32_t row : rows) {
     if (gathered.count(row) > 0) return false;
@@ -654,8 +662,17 @@ bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, co
                   [&](std::size_t i) { return MoreText(ReadTitle(model, links[i])); })) {
     return false;
   }
+  const bool ownRows = rows.size() == part.links.size();
+  switch (written) {
+    case Written::kAlike:
+      return ownRows;
+    case Written::kBelowRowAlike:
+      return true;
+    case Written::kOtherClass:
+      break;
+  }
   const bool among = *rows.begin() > *gathered.begin() && *rows.begin() < *gathered.rbegin();
-  return writtenAlike || among || (rows.size() >= 2 && rows.size() == part.links.size());
+  return among || (rows.size() >= 2 && ownRows);
 }
 
 // Whether the part's rows pair off with the rows gathered, one right after (or before) each: the second line
@@ -688,8 +705,10 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
     Candidate list = std::move(parts[i]);
     std::set<std::int32_t> gathered(list.rows.begin(), list.rows.end());
     for (std::size_t j = i + 1; j < parts.size(); ++j) {
-      const bool alike = siblings != nullptr && parts[j].linkClass == list.linkClass;
-      if (taken[j] || !JoinsRows(gathered, parts[j], model, links, alike)) continue;
+      const Written written = siblings == nullptr                    ? Written::kAlike
+                              : parts[j].linkClass == list.linkClass ? Written::kBelowRowAlike
+                                                                     : Written::kOtherClass;
+      if (taken[j] || !JoinsRows(gathered, parts[j], model, links, written)) continue;
       if (siblings != nullptr && SecondLines(gathered, parts[j], *siblings)) continue;
       taken[j] = true;
       gathered.insert(parts[j].rows.begin(), parts[j].rows.end());

@@ -189,6 +189,100 @@ std::vector<Case> Cases() {
          Utf8ToGbk("<html><body><table id=\"threadlisttableid\">" + rows + "</table></body></html>"),
          "http://bbs.example/", Urls("http://bbs.example/thread-#-1-1.html", five), 8});
   }
+  // The whole list, wherever its links lead: a river over three sections' folders, stories each on its own
+  // site (no page address to tell the site's own links apart), a highlighted title with a class of its own.
+  {
+    const char* sections[] = {"security", "ai", "games", "ai", "security"};
+    cases.push_back(
+        {"articles of three sections",
+         Page("<ul class=\"river\">", 5,
+              [&](int i) {
+                return "<li><a href=\"/" + std::string(sections[i - 1]) + "/2024/05/story-" +
+                       std::string(1, static_cast<char>('a' + i)) + "/\">" + Title(i) + "</a></li>";
+              }),
+         "https://news.example/",
+         {"https://news.example/security/2024/05/story-f/", "https://news.example/ai/2024/05/story-e/",
+          "https://news.example/games/2024/05/story-d/", "https://news.example/ai/2024/05/story-c/",
+          "https://news.example/security/2024/05/story-b/"},
+         kNewestOnTop});
+    cases.push_back({"stories each on its own site",
+                     Page("<ol class=\"stories\">", 5,
+                          [&](int i) {
+                            return "<li><a href=\"https://site" + N(i) + ".example.org/post\">" + Title(i) +
+                                   "</a></li>";
+                          }),
+                     "",
+                     {"https://site5.example.org/post", "https://site4.example.org/post",
+                      "https://site3.example.org/post", "https://site2.example.org/post",
+                      "https://site1.example.org/post"},
+                     kNewestOnTop});
+    cases.push_back({"a highlighted title",
+                     Page("<ul class=\"list\">", 5,
+                          [](int i) {
+                            return "<li><a href=\"/n/" + N(i) + ".html\" class=\"" +
+                                   (i == 3 ? "title hot" : "title") + "\">" + Title(i) + "</a></li>";
+                          }),
+                     "http://x.example/", Urls("http://x.example/n/#.html", five), 8});
+  }
+  {
+    // Posts under a heading per month, three lists of three: the nine, not one month's three.
+    std::string months;
+    for (int m = 3; m >= 1; --m) {
+      months += "<h2>" + N(m) + "月</h2><ul class=\"posts\">";
+      for (int d = 3; d >= 1; --d) {
+        const int i = m * 3 + d - 3;
+        months += "<li><a href=\"/p/" + N(100 + i) + ".html\">" + Title(i) + "</a></li>";
+      }
+      months += "</ul>";
+    }
+    cases.push_back({"posts under a heading per month",
+                     Utf8ToGbk("<html><body><div class=\"archive\">" + months + "</div></body></html>"),
+                     "http://blog.example/",
+                     Urls("http://blog.example/p/10#.html", {9, 8, 7, 6, 5, 4, 3, 2, 1}), 8});
+  }
+  {
+    // Each story's points and comments in the row below its title's: the titles, not titles and comment
+    // counts together.
+    std::string rows;
+    for (int i = 5; i >= 1; --i) {
+      rows += "<tr class=\"story\"><td class=\"title\"><a href=\"https://site" + N(i) +
+              ".example.org/post\">" + Title(i) + "</a></td></tr><tr><td class=\"sub\">" + N(i * 11) +
+              " points <a href=\"item?id=" + N(700 + i) + "\">" + N(i * 3) + " comments</a></td></tr>";
+    }
+    cases.push_back({"comment lines below the titles",
+                     Utf8ToGbk("<html><body><table class=\"items\">" + rows + "</table></body></html>"),
+                     "https://agg.example/",
+                     {"https://site5.example.org/post", "https://site4.example.org/post",
+                      "https://site3.example.org/post", "https://site2.example.org/post",
+                      "https://site1.example.org/post"},
+                     kNewestOnTop});
+  }
+  {
+    // A book's chapters, oldest first, their ids rising down the list: compared by id, or, where the
+    // addresses carry none, by the last chapter's title at the bottom.
+    std::string byId;
+    std::string bySlug;
+    for (int i = 1; i <= 5; ++i) {
+      const std::string title = "第" + N(i) + "章 山" + std::string(1, static_cast<char>('a' + i));
+      byId += "<dd><a href=\"/b/7/" + N(5000 + i * 3) + ".html\">" + title + "</a></dd>";
+      bySlug += "<dd><a href=\"/b/7/ch-" + std::string(1, static_cast<char>('a' + i)) + ".html\">" + title +
+                "</a></dd>";
+    }
+    cases.push_back({"chapters by rising ids",
+                     Utf8ToGbk("<html><body><div id=\"list\"><dl>" + byId + "</dl></div></body></html>"),
+                     "http://book.example/b/7/",
+                     {"http://book.example/b/7/5003.html", "http://book.example/b/7/5006.html",
+                      "http://book.example/b/7/5009.html", "http://book.example/b/7/5012.html",
+                      "http://book.example/b/7/5015.html"},
+                     kRisingId});
+    cases.push_back({"chapters without ids",
+                     Utf8ToGbk("<html><body><div id=\"list\"><dl>" + bySlug + "</dl></div></body></html>"),
+                     "http://book.example/b/7/",
+                     {"http://book.example/b/7/ch-b.html", "http://book.example/b/7/ch-c.html",
+                      "http://book.example/b/7/ch-d.html", "http://book.example/b/7/ch-e.html",
+                      "http://book.example/b/7/ch-f.html"},
+                     kNewestAtBottom});
+  }
   {
     // GBK characters whose second byte is "\" (0x5C) or "|" (0x7C): in the fixed part of the addresses and in
     // the titles.

@@ -1,6 +1,7 @@
 #include "propose/scheme_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -327,6 +328,29 @@ bool TitlesCountUp(const PageModel& model, const std::vector<Link>& links) {
   std::size_t rises = 0;
   for (std::size_t i = 1; i < numbers.size(); ++i) rises += numbers[i] > numbers[i - 1] ? 1 : 0;
   return rises * 10 >= (numbers.size() - 1) * 9;
+}
+
+// How an address is written: whole, from the scheme on ("//host/..."), from the root ("/...") or relative.
+int AddressForm(std::string_view href) {
+  href = TrimSpace(href);
+  if (href.starts_with("//")) return 1;
+  if (href.starts_with("/")) return 2;
+  const std::size_t colon = href.find(':');
+  if (colon != std::string_view::npos && colon < href.find_first_of("/?#")) return 0;
+  return 3;
+}
+
+// The links of the form most of them are written in, where they are written in more than one: a template
+// writes one form, and a school's news list that links to a few articles on another site whole is offered
+// with its own articles (a whole address would be made relative to the page, and a relative one never
+// whole).
+void KeepOneAddressForm(std::vector<Link>& links) {
+  std::array<std::size_t, 4> counts{};
+  for (const Link& link : links) ++counts[static_cast<std::size_t>(AddressForm(link.hrefText))];
+  const auto most = std::max_element(counts.begin(), counts.end());
+  if (*most == links.size()) return;
+  const int form = static_cast<int>(most - counts.begin());
+  std::erase_if(links, [&](const Link& link) { return AddressForm(link.hrefText) != form; });
 }
 
 // The host of an address, in lower case; "" for one without.
@@ -778,6 +802,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
                                           std::string_view address, MatchBudget& budget, bool readSpare) {
   const std::size_t pinned = PinnedRows(model, whole);
   std::vector<Link> links(whole.links.begin() + static_cast<std::ptrdiff_t>(pinned), whole.links.end());
+  KeepOneAddressForm(links);
   if (links.size() < 3) return std::nullopt;
   // Numbers alone are no titles: a row's reply count or page number links to its article as well. A list
   // with nothing else to read is given up before anything is searched.

@@ -224,6 +224,17 @@ std::vector<Case> Cases() {
                           }),
                      "http://x.example/", Urls("http://x.example/n/#.html", five), 8});
   }
+  // A school's news list linking one article to another site, whole: one template writes one form of
+  // address, so its own articles are offered, rather than nothing.
+  cases.push_back({"one article written whole, on another site",
+                   Page("<ul class=\"news\">", 5,
+                        [](int i) {
+                          const std::string href = i == 2 ? "https://mp.example-wx.com/s/Ab" + N(i)
+                                                          : "info/1021/" + N(3000 + i) + ".htm";
+                          return "<li><a href=\"" + href + "\">" + Title(i) + "</a></li>";
+                        }),
+                   "https://www.example.edu.cn/xwzx.htm",
+                   Urls("https://www.example.edu.cn/info/1021/300#.htm", {5, 4, 3, 1}), 8});
   {
     // Posts under a heading per month, three lists of three: the nine, not one month's three.
     std::string months;

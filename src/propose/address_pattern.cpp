@@ -115,7 +115,8 @@ bool Shape(const std::vector<std::string_view>& texts, Parts& out, int depth = 0
     return true;
   }
   // Split at the address's own structure first, then vary what is left.
-  for (std::string_view separator : {"&amp;", "&", "?", "/", "="}) {
+  // "_" joins a file name's date and its number ("t20240528_8123456.htm").
+  for (std::string_view separator : {"&amp;", "&", "?", "/", "=", "_"}) {
     std::vector<std::vector<std::string_view>> columns;
     if (depth > 8 || !SplitAll(texts, separator, columns)) continue;
     Parts parts;

@@ -239,7 +239,9 @@ struct Candidate {
   std::int32_t container;
   std::vector<std::size_t> links;  // indexes into the page's links
   std::vector<std::int32_t> rows;
-  std::string linkClass{};  // the class its links write, where they write one alike
+  std::string linkClass{};             // the class its links write, where they write one alike
+  char heading = 0;                    // the level of the heading its links stand in ('1' to '6'), 0 for none
+  std::vector<std::uint32_t> kinds{};  // the kinds of address its links lead to
 };
 
 bool IsHeading(std::string_view tag) {
@@ -622,8 +624,20 @@ namespace {
 // their role (the link's class and, below the row, its parent's: a story's title line and its line of
 // points and comments) and by the kind of address they point at: columns of a table, rows of one kind.
 using Kinds = std::map<std::string, Candidate>;
-// Between a role's link class and its parent's class.
+// Between a role's link class, its heading's level and its parent's class.
 constexpr char kParentClass = '\x01';
+constexpr char kHeading = '\x02';
+
+// The level of the heading a link stands in ('1' to '6'), 0 where it stands in none.
+char HeadingLevel(const PageModel& model, std::int32_t link) {
+  std::int32_t e = model.elements[static_cast<std::size_t>(link)].parent;
+  for (int level = 0; e >= 0 && level < kRowDepth;
+       ++level, e = model.elements[static_cast<std::size_t>(e)].parent) {
+    const std::string_view tag = model.elements[static_cast<std::size_t>(e)].tag;
+    if (IsHeading(tag)) return tag[1];
+  }
+  return 0;
+}
 using Roles = std::map<std::string, Kinds>;
 
 // The sibling elements before and after each row, by the row's element.
@@ -709,18 +723,27 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
                               : parts[j].linkClass == list.linkClass ? Written::kBelowRowAlike
                                                                      : Written::kOtherClass;
       if (taken[j] || !JoinsRows(gathered, parts[j], model, links, written)) continue;
+      // Under a heading of another level (the first article under a larger one), only links that lead to
+      // the same kinds of address as the list's: a section's own heading link leads elsewhere.
+      if (parts[j].heading != list.heading &&
+          !std::all_of(parts[j].kinds.begin(), parts[j].kinds.end(), [&](std::uint32_t k) {
+            return std::find(list.kinds.begin(), list.kinds.end(), k) != list.kinds.end();
+          })) {
+        continue;
+      }
       if (siblings != nullptr && SecondLines(gathered, parts[j], *siblings)) continue;
       taken[j] = true;
       gathered.insert(parts[j].rows.begin(), parts[j].rows.end());
       list.links.insert(list.links.end(), parts[j].links.begin(), parts[j].links.end());
       list.rows.insert(list.rows.end(), parts[j].rows.begin(), parts[j].rows.end());
+      list.kinds.insert(list.kinds.end(), parts[j].kinds.begin(), parts[j].kinds.end());
     }
     // Back in page order.
     std::vector<std::size_t> byPlace(list.links.size());
     for (std::size_t k = 0; k < byPlace.size(); ++k) byPlace[k] = k;
     std::sort(byPlace.begin(), byPlace.end(),
               [&](std::size_t x, std::size_t y) { return list.links[x] < list.links[y]; });
-    Candidate sorted{list.container, {}, {}, list.linkClass};
+    Candidate sorted{list.container, {}, {}, list.linkClass, list.heading, std::move(list.kinds)};
     for (std::size_t k : byPlace) {
       sorted.links.push_back(list.links[k]);
       sorted.rows.push_back(list.rows[k]);
@@ -800,7 +823,7 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
   };
   std::unordered_map<Key, Candidate, KeyHash> keyed;
   std::unordered_map<std::string, std::uint32_t> roleIds;
-  std::vector<std::string> roleClasses;  // each role's link class
+  std::vector<std::pair<std::string, char>> roleClasses;  // each role's link class and heading
   std::unordered_map<std::string, std::uint32_t> kindIds;
   const auto intern = [](std::unordered_map<std::string, std::uint32_t>& ids, std::string name) {
     return ids.emplace(std::move(name), static_cast<std::uint32_t>(ids.size())).first->second;
@@ -809,18 +832,19 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
   const std::hash<std::string_view> tagHash;
   for (std::size_t i = 0; i < links.size(); ++i) {
     const Element& a = model.elements[static_cast<std::size_t>(links[i].element)];
-    // The link's role: its class, and below its row its parent's class too; a row's own class ("odd", "hot",
-    // "pic") marks no other role.
+    // The link's role: its class and the level of the heading it stands in, and below its row its parent's
+    // class too; a row's own class ("odd", "hot", "pic") marks no other role.
     std::string linkClass;
     if (const Attribute* cls = a.Find("class")) linkClass = std::string(model.Value(*cls));
-    std::string withParent = linkClass + kParentClass;
+    const char heading = HeadingLevel(model, links[i].element);
+    std::string withParent = linkClass + kHeading + heading + kParentClass;
     if (a.parent >= 0) {
       if (const Attribute* cls = model.elements[static_cast<std::size_t>(a.parent)].Find("class"))
         withParent += model.Value(*cls);
     }
-    const std::uint32_t role = intern(roleIds, linkClass);
+    const std::uint32_t role = intern(roleIds, linkClass + kHeading + heading);
     const std::uint32_t roleBelowRow = intern(roleIds, std::move(withParent));
-    if (roleClasses.size() < roleIds.size()) roleClasses.resize(roleIds.size(), linkClass);
+    if (roleClasses.size() < roleIds.size()) roleClasses.resize(roleIds.size(), {linkClass, heading});
     const std::uint32_t kind = intern(kindIds, LinkKind(links[i].url, site));
     std::uint64_t path = tagHash("a");
     std::int32_t row = links[i].element;
@@ -832,7 +856,9 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
       c.links.push_back(i);
       c.rows.push_back(row);
       // One level up, this container is the row.
-      path = path * 1099511628211ull ^ tagHash(model.elements[static_cast<std::size_t>(container)].tag);
+      // A heading of any level: a list's first article may stand under a larger one.
+      const std::string_view tag = model.elements[static_cast<std::size_t>(container)].tag;
+      path = path * 1099511628211ull ^ tagHash(IsHeading(tag) ? std::string_view("h") : tag);
       row = container;
     }
   }
@@ -872,7 +898,9 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     if (repeats) {
       for (std::size_t k = from; k < to; ++k) {
         auto& [key, c] = places[order[k]];
-        c.linkClass = roleClasses[key.role];
+        c.linkClass = roleClasses[key.role].first;
+        c.heading = roleClasses[key.role].second;
+        c.kinds = {key.kind};
         parts.emplace_back(key.role, std::move(c));
       }
     }

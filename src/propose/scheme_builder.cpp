@@ -77,13 +77,27 @@ std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Li
     return !TrimSpace(l.titleAttribute).empty() && l.titleAttribute.find('<') == std::string_view::npos;
   });
   int cut = 0;
+  // Whether every title cut short begins its link's title attribute, and every other is it: the attribute
+  // holds the whole titles, however few the list cuts.
+  bool attributeWhole = allAttribute;
   for (const Link& l : links) {
-    if (Truncated(LinkText(model, l))) ++cut;
+    const std::string_view text = LinkText(model, l);
+    const std::string_view attribute = TrimSpace(l.titleAttribute);
+    if (Truncated(text)) {
+      ++cut;
+      std::string_view kept = text.substr(0, text.find_last_not_of(".") + 1);
+      if (kept.ends_with(QW_GBK("…"))) kept.remove_suffix(QW_GBK("…").size());
+      while (kept.ends_with(QW_GBK("。"))) kept.remove_suffix(QW_GBK("。").size());
+      attributeWhole =
+          attributeWhole && !kept.empty() && attribute.starts_with(kept) && attribute.size() > kept.size();
+    } else {
+      attributeWhole = attributeWhole && attribute == text;
+    }
   }
   std::vector<TitleFrom> sources;
   const bool labelled = std::all_of(links.begin(), links.end(), [](const Link& l) { return l.labelled; });
-  const bool attributeFirst =
-      allAttribute && (cut * 4 >= static_cast<int>(links.size()) || !allText || labelled);
+  const bool attributeFirst = allAttribute && (cut * 4 >= static_cast<int>(links.size()) || !allText ||
+                                               labelled || (cut > 0 && attributeWhole));
   if (attributeFirst) sources.push_back(TitleFrom::kAttribute);
   if (allPlain) sources.push_back(TitleFrom::kText);
   if (allText && firstIsTitle) sources.push_back(TitleFrom::kFirstText);
@@ -118,7 +132,7 @@ bool LooksPinned(const PageModel& model, const Element& row) {
   };
   const std::string_view source = model.Bytes(row.start, row.End());
   for (const std::string_view label :
-       {QW_GBK("置顶"), QW_GBK("[公告]"), QW_GBK("【公告】"), QW_GBK("精华")}) {
+       {QW_GBK("置顶"), QW_GBK("固顶"), QW_GBK("[公告]"), QW_GBK("【公告】"), QW_GBK("精华")}) {
     if (source.find(label) != std::string_view::npos) return true;
   }
   if (hasWord(model.StartTag(row), kRowWords)) return true;
@@ -634,17 +648,38 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
           continue;
         }
         ++group;
-        if (part.kind == AddressPart::kNumber) {
-          x.regular += "(\\d+)";
-        } else {
-          x.regular += '(';
-          x.regular += WordClass(part, hrefQuote, mixedQuotes);
-          x.regular += "+?)";
-        }
+        if (static_cast<int>(k) == idPart) x.idGroup = group;
         pattern += '[';
         pattern += std::to_string(group);
         pattern += ']';
-        if (static_cast<int>(k) == idPart) x.idGroup = group;
+        if (part.kind == AddressPart::kNumber) {
+          x.regular += "(\\d+)";
+          continue;
+        }
+        const std::string cls = WordClass(part, hrefQuote, mixedQuotes);
+        // A browser reads "&amp;" in an address as "&", and a template can only copy what it captures: where
+        // some addresses write "&amp;" in the varying part, the "&" is captured by itself and "amp;" passed
+        // over, once for each "&amp;" an address writes (up to three).
+        std::size_t ampersands = 0;
+        for (const std::string& value : part.values) {
+          std::size_t n = 0;
+          for (std::size_t at = value.find("&amp;"); at != std::string::npos;
+               at = value.find("&amp;", at + 5))
+            ++n;
+          ampersands = std::max(ampersands, n);
+        }
+        if (ampersands == 0) {
+          x.regular += '(' + cls + "+?)";
+          continue;
+        }
+        if (ampersands > 3) return std::nullopt;
+        const std::string piece = "((?:(?!&amp;)" + cls + ")*?)";
+        x.regular += piece;
+        for (std::size_t a = 0; a < ampersands; ++a) {
+          x.regular += "(?:(&)amp;" + piece + ")?";
+          pattern += '[' + std::to_string(group + 1) + "][" + std::to_string(group + 2) + ']';
+          group += 2;
+        }
       }
       if (mixedQuotes) {
         x.regular += "(?=[\"'\\s>])";
@@ -753,10 +788,11 @@ std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
     atTop = ToInteger(scheme.articles.front().id) >= ToInteger(scheme.articles.back().id);
   }
   const std::size_t k = atTop ? 0 : links.size() - 1;
-  // The row, or the link alone where the row holds more of the list.
+  // The row, or where the row holds more of the list (a section of it), the link's own item in it.
   std::int32_t copied = links[k].row;
   const auto sameRow = [&](const Link& l) { return l.row == links[k].row; };
-  if (std::count_if(whole.links.begin(), whole.links.end(), sameRow) > 1) copied = links[k].element;
+  if (std::count_if(whole.links.begin(), whole.links.end(), sameRow) > 1)
+    copied = links[k].item >= 0 ? links[k].item : links[k].element;
   const Element& e = model.elements[static_cast<std::size_t>(copied)];
   return CopyRow(model.page, e.start, e.End(), atTop, scheme.articles[k], newId, sameTitle);
 }
@@ -867,10 +903,15 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
     std::set<std::string> titles;
     for (const ProposedArticle& article : expected) titles.insert(article.title);
     const bool titlesRepeat = titles.size() < expected.size();
-    // Where a newest-on-top list shows a title twice (a daily thread), the next article may be titled as the
-    // newest one, and the title marker, which ends the next pass's region where that title first stands,
-    // would cut the list off at it: whatever the expression and the markers.
-    if (mode == kNewestOnTop && titlesRepeat) continue;
+    // Where a newest-on-top list shows its titles again and again (a daily thread), the next article may be
+    // titled as the newest one, and the title marker, which ends the next pass's region where that title
+    // first stands, would cut the list off at it: whatever the expression and the markers. One title in
+    // twenty shown twice, the newest not among them, is two notices that happen to read alike.
+    const bool newestAgain = std::count_if(expected.begin(), expected.end(), [&](const ProposedArticle& a) {
+                               return a.title == expected.front().title;
+                             }) > 1;
+    const bool titlesRepeatOften = newestAgain || titles.size() * 20 < expected.size() * 19;
+    if (mode == kNewestOnTop && titlesRepeatOften) continue;
     for (std::size_t set = 0; set < 2 * attributeSets.size(); ++set) {
       const std::vector<std::string>& fixed = attributeSets[set % attributeSets.size()];
       const std::string_view lead =
@@ -935,7 +976,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         // Where a newest-at-bottom list shows a title twice, the next article may be titled as the newest
         // one; the title marker, where the next pass's region begins, must not leave it out. The row is the
         // one just proven but for its title, so no other marker pair fares better.
-        if (proof == LaterProof::kProven && mode != kRisingId && titlesRepeat) {
+        if (proof == LaterProof::kProven && mode == kNewestAtBottom && titlesRepeat) {
           const std::optional<AddedRow> twin = NextRow(model, whole, links, scheme, true);
           proof = twin ? ProveLaterPasses(scheme, model.page, *twin, first, budget) : LaterProof::kRowFault;
           if (proof == LaterProof::kRegionFault) proof = LaterProof::kRowFault;

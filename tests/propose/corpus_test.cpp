@@ -116,5 +116,12 @@ TEST(ProposalCorpus, PagesOfEachShape) {
   EXPECT_EQ(f.exact, f.pages);
 }
 
+// Pages of the same shapes, written before the proposal was changed for them and kept out of its tuning.
+TEST(ProposalCorpus, PagesOfEachShapeHeldOut) {
+  const Figures f = Measure("shapes-heldout");
+  EXPECT_GE(f.pages, 9);
+  EXPECT_EQ(f.exact, f.pages);
+}
+
 }  // namespace
 }  // namespace qw

@@ -168,6 +168,11 @@ std::vector<Case> Cases() {
       {"pinned by its text alone",
        Page("<ul class=\"list\"><li><a href=\"/n/99.html\">[置顶] 本版规则必读</a></li>", 5, li("/n/#.html")),
        "http://x.example/", Urls("http://x.example/n/#.html", five), 8});
+  cases.push_back({"pinned by 固顶",
+                   Page("<ul class=\"list\"><li><font color=red>[固顶]</font> <a "
+                        "href=\"/n/99.html\">本版规则必读</a></li>",
+                        5, li("/n/#.html")),
+                   "http://x.example/", Urls("http://x.example/n/#.html", five), 8});
   cases.push_back(
       {"pinned above three rows",
        Page("<ul class=\"list\"><li><a href=\"/n/99.html\">[置顶] 本版规则必读</a></li>", 3, li("/n/#.html")),
@@ -224,6 +229,58 @@ std::vector<Case> Cases() {
                           }),
                      "http://x.example/", Urls("http://x.example/n/#.html", five), 8});
   }
+  // Addresses of which some write "&amp;" where others write nothing: each "&" read as a browser reads it.
+  cases.push_back({"some addresses writing &amp;",
+                   Page("<ul class=\"hot\">", 5,
+                        [](int i) {
+                          const std::string query =
+                              i % 2 ? "?q=t" + N(i) + "&amp;src=" + N(i * 3) : "?q=t" + N(i);
+                          return "<li><a href=\"https://s" + N(i) + ".example.com/find" + query + "\">" +
+                                 Title(i) + "</a></li>";
+                        }),
+                   "https://hot.example/",
+                   {"https://s5.example.com/find?q=t5&src=15", "https://s4.example.com/find?q=t4",
+                    "https://s3.example.com/find?q=t3&src=9", "https://s2.example.com/find?q=t2",
+                    "https://s1.example.com/find?q=t1&src=3"},
+                   kNewestOnTop});
+  // A file name joining the day and the article's number: the number is its id.
+  cases.push_back({"a day and a number in the file name",
+                   Page("<ul class=\"notices\">", 5,
+                        [](int i) {
+                          return "<li><a href=\"./202405/t202405" + N(10 + i) + "_" + N(8123000 + i * 7) +
+                                 ".html\">" + Title(i) + "</a></li>";
+                        }),
+                   "http://gov.example/tzgg/index.html",
+                   {"http://gov.example/tzgg/202405/t20240515_8123035.html",
+                    "http://gov.example/tzgg/202405/t20240514_8123028.html",
+                    "http://gov.example/tzgg/202405/t20240513_8123021.html",
+                    "http://gov.example/tzgg/202405/t20240512_8123014.html",
+                    "http://gov.example/tzgg/202405/t20240511_8123007.html"},
+                   kRisingId});
+  {
+    // Twenty notices without ids, two of them reading alike (not the newest): still a list to watch on top.
+    std::vector<std::string> urls;
+    for (int i = 20; i >= 1; --i)
+      urls.push_back("http://x.example/n/" + std::string(1, static_cast<char>('a' + i)) + ".html");
+    cases.push_back({"two notices reading alike",
+                     Page("<ul class=\"list\">", 20,
+                          [](int i) {
+                            return "<li><a href=\"/n/" + std::string(1, static_cast<char>('a' + i)) +
+                                   ".html\">" + Title(i == 3 ? 9 : i) + "</a></li>";
+                          }),
+                     "http://x.example/", urls, kNewestOnTop});
+  }
+  // The newest article under a larger heading than the others.
+  cases.push_back({"the first article under a larger heading",
+                   Page(
+                       "<div class=\"list\">", 5,
+                       [](int i) {
+                         const std::string h = i == 5 ? "h2" : "h3";
+                         return "<div class=\"item\"><" + h + "><a href=\"/a/" + N(i) + ".html\">" +
+                                Title(i) + "</a></" + h + "><p>摘要</p></div>";
+                       },
+                       "</div>"),
+                   "http://x.example/", Urls("http://x.example/a/#.html", five), 8});
   // A school's news list linking one article to another site, whole: one template writes one form of
   // address, so its own articles are offered, rather than nothing.
   cases.push_back({"one article written whole, on another site",
@@ -346,6 +403,16 @@ TEST(ProposeCases, TitlesAsTheListShowsThem) {
   const Proposals p = ProposeSchemes(page, "http://x.example/");
   ASSERT_FALSE(p.candidates.empty());
   EXPECT_EQ(p.candidates.front().articles.front().title, Utf8ToGbk("视频4：It's &quot;good&quot;"));
+
+  // A title cut short in one row of five, whole in every link's title attribute: the attribute.
+  const std::string cut = Page("<ul class=\"list\">", 5, [](int i) {
+    const std::string whole = Title(i) + (i == 4 ? "以及下一步的工作安排和具体要求" : "");
+    const std::string shown = i == 4 ? Title(i) + "以及下..." : whole;
+    return "<li><a href=\"/a/" + N(i) + ".html\" title=\"" + whole + "\">" + shown + "</a></li>";
+  });
+  const Proposals c = ProposeSchemes(cut, "http://x.example/");
+  ASSERT_FALSE(c.candidates.empty());
+  EXPECT_EQ(c.candidates.front().articles[1].title, Utf8ToGbk(Title(4) + "以及下一步的工作安排和具体要求"));
 
   // A link around a label and the title: the title, not the label.
   const std::string labelled = Page("<ul class=\"list\">", 4, [](int i) {

@@ -79,8 +79,8 @@ Count ProveSet(const std::string& set) {
 
 TEST(SecondPassCorpus, EveryCandidateKeepsWorking) {
   // Floors under the candidates offered when this was written.
-  for (const auto& [set, floor] :
-       {std::pair{"tuning", 70}, std::pair{"heldout", 48}, std::pair{"shapes", 20}}) {
+  for (const auto& [set, floor] : {std::pair{"tuning", 70}, std::pair{"heldout", 48}, std::pair{"shapes", 20},
+                                   std::pair{"shapes-heldout", 14}}) {
     const Count count = ProveSet(set);
     EXPECT_GE(count.candidates, floor) << set;
     EXPECT_EQ(count.proven, count.candidates) << set;

@@ -827,6 +827,252 @@ def heldout_shapes():
     mixed_rows_gbk("mixed-rows-gbk")
 
 
+# ------------------------------------------------------------------------------------------------------------
+# Held out, second part: written after the first held-out part was looked at, and not looked at until the
+# proposal's last change.
+
+def dev_aggregator_utf8(name):
+    """A developers' link aggregator in divs: stories linking out whole, self posts linking to the site's own
+    discussion page relatively, each with its domain, poster, comments and age."""
+    base = "https://news.example-dev.cn/"
+    items, wanted, used = [], [], set()
+    hosts = ["example-blog.io", "github.example.com", "www.example-infoq.cn", "example-medium.com", "dev.example.to",
+             "www.example-36kr.com", "example.substack.com", "engineering.example-corp.com"]
+    for k, sid in enumerate(ids(30, 5000, 9000)):
+        own = R.random() < 0.2
+        title = fresh(lambda: ("问一下：" + R.choice(ZH_BBS)) if own else (en_tech() if R.random() < 0.5 else zh_news()), used)
+        if own:
+            href = "/i/%d" % sid
+            domain = ""
+            wanted.append((base + "i/%d" % sid, title))
+        else:
+            host = R.choice(hosts)
+            href = "https://%s/%s" % (host, slug(title) or "p%d" % sid)
+            domain = '<span class="domain">(<a href="/d/%s">%s</a>)</span>' % (host, host)
+            wanted.append((href, title))
+        who = R.choice(NAMES)
+        items.append('<div class="item" data-id="%d"><div class="item-title"><a class="title" href="%s" target="_blank">%s</a> %s</div>'
+                     '<div class="item-meta"><span class="points">%d 分</span> · <a class="user" href="/u/%s">%s</a> · <a class="comments" href="/i/%d">%d 评论</a> · <span class="age">%d小时前</span></div></div>\n'
+                     % (sid, href, title, domain, R.randint(1, 300), who, who, sid, R.randint(0, 90), k // 3 + 1))
+    html = ('<!DOCTYPE html>\n<html lang="zh-CN">\n<head>\n<meta charset="utf-8">\n<title>开发者头条 - 示例</title>\n</head>\n<body>\n'
+            '<div class="topbar"><a class="brand" href="/">开发者头条</a><a href="/new">最新</a><a href="/best">精选</a><a href="/ask">问答</a><a href="/submit">分享链接</a><a class="login" href="/login">登录</a></div>\n'
+            '<div class="container"><div class="items">\n%s</div>\n<div class="more"><a href="/?p=2">下一页 &rsaquo;</a></div></div>\n'
+            '<div class="footer"><a href="/about">关于</a> · <a href="/guide">社区准则</a> · <a href="/rss">RSS</a></div>\n</body>\n</html>\n' % "".join(items))
+    page(name, base, "utf8", html, wanted)
+
+
+def news_cards_depths_utf8(name):
+    """A news front's list of cards, each card one link around its headline and dek, the cards from sections
+    whose addresses run to different depths."""
+    base = "https://www.example-globe.com/"
+    sections = ["world/europe", "world/asia", "technology", "business/markets", "opinion/columns/ana-ruiz", "science"]
+    lis, wanted, used = [], [], set()
+    for k in range(26):
+        sec = R.choice(sections)
+        title = fresh(lambda: en_news() if R.random() < 0.7 else en_tech(), used)
+        href = "/%s/2024/05/%02d/%s/" % (sec, 12 - k // 9, slug(title))
+        lis.append('<li class="story"><a class="story-link" href="%s"><h3 class="story-headline">%s</h3><p class="story-dek">%s.</p></a>'
+                   '<div class="story-meta"><a class="section" href="/%s/">%s</a><span class="byline">By %s</span><time datetime="2024-05-%02dT%02d:00:00Z">%d hours ago</time></div></li>\n'
+                   % (href, title, en_news(), sec, sec.split("/")[0].title(), R.choice(["Ana Ruiz", "Ken Ito", "Maya Patel", "Ole Berg"]), 12 - k // 9, 23 - k % 9, k // 2 + 1))
+        wanted.append((base + href[1:], title))
+    html = ('<!DOCTYPE html>\n<html lang="en">\n<head><meta charset="utf-8"><title>The Example Globe</title></head>\n<body>\n'
+            '<header class="masthead"><a href="/" class="logo">The Example Globe</a><nav class="sections"><a href="/world/">World</a><a href="/technology/">Technology</a>'
+            '<a href="/business/">Business</a><a href="/opinion/">Opinion</a><a href="/science/">Science</a><a href="/newsletters/">Newsletters</a></nav></header>\n'
+            '<main><section class="latest"><h2>Latest</h2><ol class="stories">\n%s</ol></section></main>\n'
+            '<footer class="footer"><a href="/about/">About</a><a href="/privacy/">Privacy</a><a href="/terms/">Terms</a><a href="/contact/">Contact</a></footer>\n</body>\n</html>\n'
+            % "".join(lis))
+    page(name, base, "utf8", html, wanted)
+
+
+def xiuno_board_utf8(name):
+    """A light board whose rows hold the author's avatar and name, the title, the time, the last replier and
+    the views; two threads pinned with a badge."""
+    base = "https://bbs.example-xn.cn/"
+    rows, wanted = [], []
+    for tid in ids(2, 10, 99):
+        rows.append('<li class="media thread tap top" data-href="thread-%d.htm"><a href="user-1.htm" tabindex="-1"><img class="avatar-3 mr-3" src="view/img/avatar.png"></a>'
+                    '<div class="media-body"><div class="subject break-all"><i class="icon-top-3" title="置顶"></i> <a href="thread-%d.htm">%s</a></div>'
+                    '<div class="d-flex justify-content-between small mt-1"><div><span class="username text-grey mr-1"><a href="user-1.htm">admin</a></span><span class="date text-grey">2023-01-01</span></div>'
+                    '<div class="text-muted small"><span class="ml-2"><i class="icon-eye"></i> %d</span></div></div></div></li>\n' % (tid, tid, "【站务】" + zh_news(), R.randint(1000, 9999)))
+    for tid in ids(24, 3000, 9000):
+        title = zh_post()
+        author, last = R.choice(ZH_NAMES), R.choice(ZH_NAMES)
+        rows.append('<li class="media thread tap" data-href="thread-%d.htm"><a href="user-%d.htm" tabindex="-1"><img class="avatar-3 mr-3" src="upload/avatar/%d.png"></a>'
+                    '<div class="media-body"><div class="subject break-all"><a href="thread-%d.htm">%s</a>%s</div>'
+                    '<div class="d-flex justify-content-between small mt-1"><div><span class="username text-grey mr-1"><a href="user-%d.htm">%s</a></span><span class="date text-grey">%d分钟前</span>'
+                    '<span class="text-grey mx-2">←</span><span class="username text-grey mr-1"><a href="user-%d.htm">%s</a></span><span class="text-grey">%d分钟前</span></div>'
+                    '<div class="text-muted small"><span class="ml-2"><i class="icon-eye"></i> %d</span><span class="ml-2"><i class="icon-comment-o"></i> %d</span></div></div></div></li>\n'
+                    % (tid, tid % 500, tid % 500, tid, title, ' <i class="icon-image" title="有图"></i>' if R.random() < 0.2 else "",
+                       tid % 500, author, R.randint(1, 59), tid % 300, last, R.randint(1, 59), R.randint(10, 9999), R.randint(0, 99)))
+        wanted.append((base + "thread-%d.htm" % tid, title))
+    html = ('<!DOCTYPE html>\n<html lang="zh-cn">\n<head>\n<meta charset="utf-8">\n<title>闲聊灌水 - 示例社区</title>\n</head>\n<body>\n'
+            '<header class="navbar navbar-expand-lg navbar-dark bg-dark" id="header"><div class="container"><a class="navbar-brand" href="./">示例社区</a>'
+            '<ul class="navbar-nav"><li class="nav-item"><a class="nav-link" href="./">首页</a></li><li class="nav-item"><a class="nav-link" href="forum-1.htm">闲聊灌水</a></li>'
+            '<li class="nav-item"><a class="nav-link" href="forum-2.htm">技术交流</a></li><li class="nav-item"><a class="nav-link" href="user-login.htm">登录</a></li></ul></div></header>\n'
+            '<main id="body"><div class="container"><div class="row"><div class="col-lg-9 main"><div class="card card-threadlist"><div class="card-body">\n'
+            '<ul class="list-unstyled threadlist mb-0">\n%s</ul>\n</div></div>\n'
+            '<nav class="my-3"><ul class="pagination justify-content-center"><li class="page-item active"><a href="forum-1-1.htm" class="page-link">1</a></li><li class="page-item"><a href="forum-1-2.htm" class="page-link">2</a></li></ul></nav></div>\n'
+            '<div class="col-lg-3 d-none d-lg-block aside"><div class="card"><div class="card-header">版块信息</div><div class="card-body">今日：<b>123</b></div></div></div></div></div></main>\n'
+            '<footer class="text-muted small bg-dark py-4 mt-3" id="footer"><div class="container">Powered by 示例</div></footer>\n</body>\n</html>\n' % "".join(rows))
+    page(name, base + "forum-1.htm", "utf8", html, wanted)
+
+
+def app_changelog_gbk(name):
+    """A GBK app's update log: each version under its heading linking to the version's page, its date, and
+    notes that link to help pages and to the people who reported the bugs."""
+    base = "http://www.example-soft.cn/"
+    blocks, wanted = [], []
+    major, minor, patch = 5, 2, 4
+    for k in range(11):
+        v = "%d.%d.%d" % (major, minor, patch)
+        href = "/changelog/v%s.html" % v
+        title = "V%s 版本更新" % v
+        notes = []
+        for _ in range(R.randint(3, 6)):
+            notes.append('<li>%s，详见<a href="/help/%d.html">帮助文档</a>（感谢 <a href="/member/%d.html">%s</a> 反馈）</li>'
+                         % (R.choice(["修复了" + R.choice(ZH_TOPIC) + "页面偶尔白屏的问题", "新增" + R.choice(ZH_TOPIC) + "导出功能", "优化启动速度", "调整" + R.choice(ZH_TOPIC) + "设置项的位置"]),
+                            R.randint(100, 999), R.randint(1000, 9999), R.choice(ZH_NAMES)))
+        blocks.append('<div class="version"><h3><a href="%s">%s</a></h3><span class="date">发布日期：2024-%02d-%02d</span><ul class="notes">%s</ul>'
+                      '<p class="dl"><a href="/download/v%s.exe">下载此版本</a></p></div>\n' % (href, title, 5 - k // 4, 28 - 2 * k, "".join(notes), v))
+        wanted.append((base + href[1:], title))
+        patch -= 1
+        if patch < 0:
+            minor -= 1
+            patch = 5
+    html = ('<html>\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gbk">\n<title>更新日志 - 示例软件</title>\n</head>\n<body>\n'
+            '<div class="header"><a href="/"><img src="/img/logo.png"></a><ul class="nav"><li><a href="/">首页</a></li><li><a href="/download/">下载</a></li><li><a href="/changelog/">更新日志</a></li>'
+            '<li><a href="/help/">帮助中心</a></li><li><a href="/bbs/">交流论坛</a></li></ul></div>\n'
+            '<div class="main"><h1>更新日志</h1>\n%s</div>\n<div class="footer">&copy; 2024 示例软件 <a href="/about.html">关于我们</a></div>\n</body>\n</html>\n' % "".join(blocks))
+    page(name, base + "changelog/", "gbk", html, wanted)
+
+
+def stock_notices_utf8(name):
+    """A long table of company announcements: each row links to the company twice (its code and its name),
+    then to the announcement, with the date."""
+    base = "https://data.example-cninfo.com/"
+    rows, wanted = [], []
+    companies = [(600000 + R.randint(1, 999), R.choice(["华", "中", "东", "金", "新"]) + R.choice(["科", "信", "能", "达", "泰"]) + R.choice(["股份", "集团", "科技", "电子"])) for _ in range(40)]
+    nid = 1220500000
+    day = 12
+    for k in range(150):
+        code, cname = R.choice(companies)
+        nid -= R.randint(5, 400)
+        title = "%s：关于%s的公告" % (cname, R.choice(["召开2023年年度股东大会", "回购公司股份进展", "董事会决议", "获得政府补助", "股票交易异常波动", "签订重大合同", "部分限售股解禁上市流通", "变更会计师事务所"]))
+        href = "/notice/%d/2024-05-%02d/%d.html" % (code, day, nid)
+        rows.append('<tr><td class="code"><a href="/stock/%d">%d</a></td><td class="name"><a href="/stock/%d">%s</a></td><td class="title"><a href="%s" target="_blank">%s</a></td><td class="date">2024-05-%02d</td></tr>\n'
+                    % (code, code, code, cname, href, title, day))
+        wanted.append((base + href[1:], title))
+        if k % 20 == 19:
+            day -= 1
+    html = ('<!DOCTYPE html>\n<html>\n<head><meta charset="utf-8"><title>最新公告 - 示例资讯</title></head>\n<body>\n'
+            '<div class="top"><a href="/">示例资讯</a> <a href="/notice/">公告</a> <a href="/report/">研报</a> <a href="/data/">数据</a></div>\n'
+            '<div class="wrap"><div class="filter"><a href="/notice/?type=all" class="on">全部</a><a href="/notice/?type=annual">年报</a><a href="/notice/?type=meeting">股东大会</a></div>\n'
+            '<table class="notice-table"><thead><tr><th>代码</th><th>简称</th><th>公告标题</th><th>日期</th></tr></thead><tbody>\n%s</tbody></table>\n'
+            '<div class="pager"><a href="/notice/?page=2">下一页</a></div></div>\n</body>\n</html>\n' % "".join(rows))
+    page(name, base + "notice/", "utf8", html, wanted)
+
+
+def gov_department_gbk(name):
+    """A GBK government department's notices: a left menu of thirty items, a top menu, a footer of twenty
+    links, and the notices between them."""
+    base = "http://www.example-jyj.gov.cn/"
+    left = "".join('<li><a href="/col/col%d/index.html">%s</a></li>' % (1000 + i, w) for i, w in enumerate(
+        ["机构概况", "领导信息", "内设机构", "直属单位", "政策文件", "规范性文件", "政策解读", "规划计划", "财政信息", "人事信息", "统计信息", "建议提案",
+         "行政许可", "行政处罚", "权责清单", "通知公告", "工作动态", "基层动态", "媒体关注", "图片新闻", "视频新闻", "专题专栏", "在线访谈", "征集调查",
+         "依申请公开", "政府信息公开年报", "信息公开指南", "信息公开制度", "办事指南", "常见问题"]))
+    lis, wanted, used = [], [], set()
+    aid = 8012345
+    for k in range(18):
+        aid -= R.randint(30, 90)
+        title = fresh(lambda: "关于%s%s的通知" % (R.choice(["做好2024年", "开展", "印发", "组织", "进一步加强", "公布"]), R.choice(["中小学招生入学工作", "教师资格认定工作", "校园安全专项检查", "暑期防溺水教育", "义务教育阶段学籍管理", "普通高中学业水平考试", "学前教育资助工作", "教育督导评估"])), used)
+        href = "/art/2024/5/%d/art_1015_%d.html" % (28 - k, aid)
+        lis.append('<li><a href="%s" title="%s" target="_blank">%s</a><span class="bt-data-time">2024-05-%02d</span></li>' % (href, title, title, 28 - k))
+        wanted.append((base + href[1:], title))
+    foot = " | ".join('<a href="/col/col%d/index.html">%s</a>' % (2000 + i, w) for i, w in enumerate(
+        ["网站地图", "联系我们", "使用帮助", "隐私声明", "网站声明", "无障碍浏览", "长者模式", "政务服务网", "市政府门户", "省教育厅", "教育部", "国务院",
+         "12345热线", "信访投诉", "局长信箱", "意见征集", "网上调查", "在线咨询", "数据开放", "RSS订阅"]))
+    html = ('<html>\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gbk">\n<title>通知公告_示例市教育局</title>\n</head>\n<body>\n'
+            '<div class="top"><div class="w1200"><a href="/">示例市教育局</a><ul class="topnav"><li><a href="/">首页</a></li><li><a href="/col/col1/index.html">信息公开</a></li>'
+            '<li><a href="/col/col2/index.html">政务服务</a></li><li><a href="/col/col3/index.html">互动交流</a></li><li><a href="/col/col4/index.html">教育资源</a></li></ul></div></div>\n'
+            '<div class="w1200 body"><div class="left-menu"><h3>信息公开</h3><ul>%s</ul></div>\n'
+            '<div class="right-box"><div class="position">您的位置：<a href="/">首页</a> &gt; <a href="/col/col1/index.html">信息公开</a> &gt; 通知公告</div>\n'
+            '<div id="1015"><ul class="bt-list">%s</ul></div>\n<div class="page">共18条 1/1页</div></div></div>\n'
+            '<div class="footer"><p>%s</p><p>主办：示例市教育局</p></div>\n</body>\n</html>\n' % (left, "".join(lis), foot))
+    page(name, base + "col/col1015/index.html", "gbk", html, wanted)
+
+
+def web_novel_toc_utf8(name):
+    """An English web novel's table of contents: chapters oldest first, each address naming the chapter's
+    number, a link to the latest chapter above them."""
+    base = "https://www.example-novels.com/"
+    chapters = []
+    for n in range(1, 121):
+        words = R.choice(["The Gate", "A Cold Wind", "Old Debts", "Into the Woods", "The Long Road", "Ashes", "Firelight", "The Bargain", "Homecoming"])
+        chapters.append((n, "Chapter %d: %s" % (n, words)))
+    lis = "".join('<li class="chapter-item"><a href="/novel/the-long-road/chapter-%d">%s</a><span class="chapter-date">%s</span></li>\n'
+                  % (n, t, "2024-%02d-%02d" % (1 + (n - 1) // 30, 1 + (n - 1) % 28)) for n, t in chapters)
+    html = ('<!DOCTYPE html>\n<html lang="en">\n<head><meta charset="utf-8"><title>The Long Road - Example Novels</title></head>\n<body>\n'
+            '<nav class="navbar"><a href="/">Example Novels</a><a href="/browse">Browse</a><a href="/rankings">Rankings</a><a href="/login">Login</a></nav>\n'
+            '<div class="novel-info"><h1>The Long Road</h1><p>Author: <a href="/author/m-stone">M. Stone</a></p>'
+            '<p class="latest">Latest release: <a href="/novel/the-long-road/chapter-%d">%s</a></p></div>\n'
+            '<section id="toc"><h2>Table of Contents</h2><ul class="chapter-list">\n%s</ul></section>\n'
+            '<footer><a href="/terms">Terms</a> <a href="/privacy">Privacy</a></footer>\n</body>\n</html>\n' % (chapters[-1][0], chapters[-1][1], lis))
+    page(name, base + "novel/the-long-road", "utf8", html, [(base + "novel/the-long-road/chapter-%d" % n, t) for n, t in chapters])
+
+
+def school_columns_gbk(name):
+    """A GBK school's notices page: three columns of notices, each under its heading with a "more" link."""
+    base = "http://www.example-school.edu.cn/"
+    cols, wanted, used = [], [], set()
+    for c, (cid, label) in enumerate([(1021, "教务通知"), (1022, "学工通知"), (1023, "后勤通知")]):
+        lis = []
+        for aid in ids(7, 4000 + c * 2000, 5500 + c * 2000):
+            title = fresh(lambda: "关于%s%s的通知" % (R.choice(["2024年春季学期", "五一假期", "期末考试", "暑期社会实践", "宿舍调整", "图书馆开放时间", "新生入学", "毕业论文"]), R.choice(["安排", "有关事项", "报名工作", "调整", "工作部署"])), used)
+            href = "info/%d/%d.htm" % (cid, aid)
+            lis.append('<li><span class="time">05-%02d</span><a href="%s" target="_blank" title="%s">%s</a></li>' % (R.randint(1, 28), href, title, title))
+            wanted.append((base + href, title))
+        cols.append('<div class="col-box"><div class="tit"><h3>%s</h3><a class="more" href="%s.htm">更多&gt;&gt;</a></div><ul class="news-list">%s</ul></div>\n' % (label, ["jwtz", "xgtz", "hqtz"][c], "".join(lis)))
+    html = ('<html>\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gb2312">\n<title>通知公告-示例大学</title>\n</head>\n<body>\n'
+            '<div class="head"><img src="images/logo.png"><ul class="menu"><li><a href="index.htm">首页</a></li><li><a href="xxgk.htm">学校概况</a></li><li><a href="tzgg.htm">通知公告</a></li>'
+            '<li><a href="jyjx.htm">教育教学</a></li><li><a href="kxyj.htm">科学研究</a></li></ul></div>\n'
+            '<div class="main">\n%s</div>\n<div class="foot">版权所有 示例大学</div>\n</body>\n</html>\n' % "".join(cols))
+    page(name, base + "tzgg.htm", "gbk", html, wanted)
+
+
+def channels_roll_gbk(name):
+    """A GBK portal's rolling list: each row names its channel with a link and then the article, the articles
+    on three channels' hosts."""
+    base = "http://roll.example-sina.com.cn/"
+    channels = [("news", "新闻"), ("finance", "财经"), ("sports", "体育"), ("ent", "娱乐")]
+    lis, wanted = [], []
+    minute = 0
+    for k, aid in enumerate(ids(40, 100000, 999999)):
+        ch, label = R.choice(channels)
+        title = zh_news()
+        href = "http://%s.example-sina.com.cn/c/2024-05-12/doc-i%d.shtml" % (ch, aid)
+        lis.append('<li><span class="c_chl">[<a href="http://%s.example-sina.com.cn/" target="_blank">%s</a>]</span><span class="c_tit"><a href="%s" target="_blank">%s</a></span><span class="c_time">05-12 %02d:%02d</span></li>\n'
+                   % (ch, label, href, title, 23 - k // 4, 59 - (k % 4) * 12))
+        wanted.append((href, title))
+    html = ('<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv="Content-Type" content="text/html; charset=gb2312" />\n<title>滚动新闻_示例网</title>\n</head>\n<body>\n'
+            '<div class="top-nav">' + "".join('<a href="http://%s.example-sina.com.cn/">%s</a>' % c for c in channels) + '</div>\n'
+            '<div class="d_list_txt" id="d_list"><ul>\n%s</ul></div>\n<div class="pagebox"><a href="javascript:void(0)" onclick="go(2)">下一页</a></div>\n'
+            '<div class="footer">示例网版权所有</div>\n</body>\n</html>\n' % "".join(lis))
+    page(name, base + "s/channel.php", "gbk", html, wanted)
+
+
+def unseen_shapes():
+    R.seed(3838)
+    dev_aggregator_utf8("dev-aggregator-utf8")
+    news_cards_depths_utf8("news-cards-depths-utf8")
+    xiuno_board_utf8("xiuno-board-utf8")
+    app_changelog_gbk("app-changelog-gbk")
+    stock_notices_utf8("stock-notices-utf8")
+    gov_department_gbk("gov-department-gbk")
+    web_novel_toc_utf8("web-novel-toc-utf8")
+    school_columns_gbk("school-columns-gbk")
+    channels_roll_gbk("channels-roll-gbk")
+
+
 def write(folder):
     os.makedirs(folder, exist_ok=True)
     for name, (address, encoding, html, wanted) in PAGES.items():
@@ -844,6 +1090,8 @@ if __name__ == "__main__":
         tuning_shapes()
     elif which == "shapes-heldout":
         heldout_shapes()
+    elif which == "shapes-unseen":
+        unseen_shapes()
     else:
-        sys.exit("usage: make_shapes.py shapes|shapes-heldout")
+        sys.exit("usage: make_shapes.py shapes|shapes-heldout|shapes-unseen")
     write(which)

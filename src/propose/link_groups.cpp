@@ -155,6 +155,7 @@ bool HoldsCaseFree(std::string_view text, std::string_view word) {
 
 // A link that leads on to an article named elsewhere in its row: "more", "Read more »", "阅读全文", "详情".
 bool MoreText(std::string_view text) {
+  if (text.size() > 40) return false;  // longer than any of the words below, with a sign or two
   std::string squeezed;
   for (char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -249,14 +250,15 @@ bool IsHeading(std::string_view tag) {
 }
 
 // The element that holds the link alone among the list's links: its list item, its card, or the link itself
-// where its row holds others of the list. links: the list's, in page order; k: the link's place among them.
-std::int32_t OwnItem(const PageModel& model, const std::vector<Link>& links, std::size_t k,
+// where its row holds others of the list. links: the elements of the list's links, in page order; k: the
+// link's place among them.
+std::int32_t OwnItem(const PageModel& model, const std::vector<std::int32_t>& links, std::size_t k,
                      std::int32_t container) {
   const auto& elements = model.elements;
-  const std::uint32_t before = k > 0 ? elements[static_cast<std::size_t>(links[k - 1].element)].start : 0;
+  const std::uint32_t before = k > 0 ? elements[static_cast<std::size_t>(links[k - 1])].start : 0;
   const std::uint32_t after =
-      k + 1 < links.size() ? elements[static_cast<std::size_t>(links[k + 1].element)].start : UINT32_MAX;
-  std::int32_t item = links[k].element;
+      k + 1 < links.size() ? elements[static_cast<std::size_t>(links[k + 1])].start : UINT32_MAX;
+  std::int32_t item = links[k];
   for (int level = 0; level < kRowDepth; ++level) {
     const std::int32_t parent = elements[static_cast<std::size_t>(item)].parent;
     if (parent < 0 || parent == container) break;
@@ -272,14 +274,15 @@ bool DatedItem(const PageModel& model, std::int32_t index, const Element& link) 
   const Element& item = model.elements[static_cast<std::size_t>(index)];
   auto it = std::lower_bound(model.texts.begin(), model.texts.end(), item.start,
                              [](const TextRun& t, std::uint32_t at) { return t.start < at; });
-  for (int looked = 0; it != model.texts.end() && it->start < item.End() && looked < 12; ++it) {
+  // A few texts and elements: a row's date stands near its title.
+  for (int looked = 0; it != model.texts.end() && it->start < item.End() && looked < 32; ++it, ++looked) {
     if (it->start >= link.start && it->end <= link.End()) continue;
-    ++looked;
     if (LooksLikeDate(TrimSpace(model.Bytes(it->start, it->end)))) return true;
   }
   // A <time> element may write its date in an attribute alone.
-  for (std::size_t e = static_cast<std::size_t>(index);
-       e < model.elements.size() && model.elements[e].start < item.End(); ++e) {
+  const std::size_t last = std::min(model.elements.size(), static_cast<std::size_t>(index) + 64);
+  for (std::size_t e = static_cast<std::size_t>(index); e < last && model.elements[e].start < item.End();
+       ++e) {
     if (model.elements[e].tag == "time") return true;
   }
   return false;
@@ -409,10 +412,22 @@ std::vector<LinkFacts> FactsOf(const PageModel& model, const std::vector<Link>& 
   return facts;
 }
 
-Ranking Rank(const PageModel& model, const std::vector<LinkFacts>& facts, const std::vector<Link>& group,
-             std::int32_t container) {
+// A list as ranking sees it, before the best are made link groups: its links as places among the page's
+// links (the lead first, then the list in page order), with the row and the own item of each.
+struct Draft {
+  std::int32_t container = -1;
+  std::size_t lead = 0;
+  std::vector<std::size_t> links;
+  std::vector<std::int32_t> rows;
+  std::vector<std::int32_t> items;
+  Ranking ranking;
+};
+
+Ranking Rank(const PageModel& model, const std::vector<LinkFacts>& facts, const std::vector<Link>& links,
+             const Draft& draft) {
   Ranking r;
-  const std::size_t n = group.size();
+  const std::int32_t container = draft.container;
+  const std::size_t n = draft.links.size() - draft.lead;
   r.rows = static_cast<int>(n);
   std::vector<int> widths;
   std::vector<std::string_view> titles;
@@ -423,15 +438,15 @@ Ranking Rank(const PageModel& model, const std::vector<LinkFacts>& facts, const 
   int titled = 0;
   // Rows that hold more than one link of the list: sections of one list are written alike.
   std::unordered_map<std::int32_t, int> perRow;
-  for (const Link& link : group) ++perRow[link.row];
+  for (std::size_t k = draft.lead; k < draft.links.size(); ++k) ++perRow[draft.rows[k]];
   std::set<std::string> sectionShapes;
   for (const auto& [row, count] : perRow) {
     if (count > 1 && row != container && row >= 0)
       sectionShapes.insert(RowShape(model, model.elements[static_cast<std::size_t>(row)]));
   }
-  for (std::size_t k = 0; k < n; ++k) {
-    const Link& link = group[k];
-    const LinkFacts& f = facts[static_cast<std::size_t>(link.index)];
+  for (std::size_t k = draft.lead; k < draft.links.size(); ++k) {
+    const Link& link = links[draft.links[k]];
+    const LinkFacts& f = facts[draft.links[k]];
     widths.push_back(f.width);
     titles.push_back(f.title);
     shapes.push_back(f.shape);
@@ -443,8 +458,8 @@ Ranking Rank(const PageModel& model, const std::vector<LinkFacts>& facts, const 
     titled += f.role == Role::kTitle ? 1 : 0;
     r.summaries += f.role == Role::kSummary ? 1 : 0;
     const Element& a = model.elements[static_cast<std::size_t>(link.element)];
-    const std::int32_t item = link.item;
-    if (perRow[link.row] > 1 && (item == link.element || sectionShapes.size() > 1)) ++r.crowded;
+    const std::int32_t item = draft.items[k];
+    if (perRow[draft.rows[k]] > 1 && (item == link.element || sectionShapes.size() > 1)) ++r.crowded;
     if (item != link.element && DatedItem(model, item, a)) ++r.dated;
     bool inHeading = false;
     for (std::int32_t e = link.titleText >= 0 ? model.texts[static_cast<std::size_t>(link.titleText)].parent
@@ -503,7 +518,7 @@ Ranking Rank(const PageModel& model, const std::vector<LinkFacts>& facts, const 
       r.navigation = named = true;
     }
   }
-  if (facts[static_cast<std::size_t>(group.front().index)].furniture) r.navigation = true;
+  if (facts[draft.links[draft.lead]].furniture) r.navigation = true;
   if (r.navigation) score *= 0.35;
   if (r.listNamed) score *= 1.25;
   // The page's main content, and rows whose titles stand under a heading or beside a date: what an article
@@ -642,18 +657,26 @@ using Roles = std::map<std::string, Kinds>;
 
 // The sibling elements before and after each row, by the row's element.
 struct Neighbours {
-  std::unordered_map<std::int32_t, std::pair<std::int32_t, std::int32_t>> of;
+  std::vector<std::int32_t> before;
+  std::vector<std::int32_t> after;
 
-  Neighbours(const PageModel& model, std::int32_t container) {
-    std::int32_t before = -1;
-    for (const NodeRef& child : model.elements[static_cast<std::size_t>(container)].children) {
-      if (child.text) continue;
-      of[child.index] = {before, -1};
-      if (before >= 0) of[before].second = child.index;
-      before = child.index;
+  explicit Neighbours(const PageModel& model)
+      : before(model.elements.size(), -1), after(model.elements.size(), -1) {
+    for (const Element& e : model.elements) {
+      std::int32_t last = -1;
+      for (const NodeRef& child : e.children) {
+        if (child.text) continue;
+        before[static_cast<std::size_t>(child.index)] = last;
+        if (last >= 0) after[static_cast<std::size_t>(last)] = child.index;
+        last = child.index;
+      }
     }
   }
 };
+
+// How far gathering a place's parts goes: lists begun, and parts that would not join one list.
+constexpr std::size_t kMostSeeds = 256;
+constexpr std::size_t kMostMisses = 512;
 
 // How the links of another part are written beside those gathered so far.
 enum class Written {
@@ -696,13 +719,19 @@ bool SecondLines(const std::set<std::int32_t>& gathered, const Candidate& part, 
   std::size_t after = 0;
   std::size_t before = 0;
   for (std::int32_t row : rows) {
-    const auto at = siblings.of.find(row);
-    if (at == siblings.of.end()) continue;
-    after += gathered.count(at->second.first);
-    before += gathered.count(at->second.second);
+    after += gathered.count(siblings.before[static_cast<std::size_t>(row)]);
+    before += gathered.count(siblings.after[static_cast<std::size_t>(row)]);
   }
   const auto pairs = [&](std::size_t n) { return n * 5 >= rows.size() * 4 && n * 5 >= gathered.size() * 4; };
   return pairs(after) || pairs(before);
+}
+
+// Whether a part's links lead to kinds of address the list's lead to, where the list's are few enough to
+// tell.
+bool SameKinds(const std::vector<std::uint32_t>& part, const std::vector<std::uint32_t>& list) {
+  if (list.size() > 64) return false;
+  return std::all_of(part.begin(), part.end(),
+                     [&](std::uint32_t k) { return std::find(list.begin(), list.end(), k) != list.end(); });
 }
 
 // Parts gathered into lists: each part not in a list yet, largest first, with every other whose rows join
@@ -712,32 +741,37 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
   std::stable_sort(parts.begin(), parts.end(),
                    [](const Candidate& x, const Candidate& y) { return x.links.size() > y.links.size(); });
   std::vector<Candidate> lists;
-  std::vector<bool> taken(parts.size(), false);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (taken[i]) continue;
-    taken[i] = true;
-    Candidate list = std::move(parts[i]);
+  std::vector<std::size_t> remaining(parts.size());
+  for (std::size_t k = 0; k < remaining.size(); ++k) remaining[k] = k;
+  std::vector<std::size_t> next;
+  for (std::size_t seeds = 0; !remaining.empty(); ++seeds) {
+    Candidate list = std::move(parts[remaining.front()]);
+    next.clear();
+    // Past kMostSeeds lists, the parts left stay apart; past kMostMisses parts that would not join a list,
+    // the rest are left for the next: a page of thousands of parts is gathered within its time.
+    std::size_t misses = seeds < kMostSeeds ? 0 : kMostMisses;
     std::set<std::int32_t> gathered(list.rows.begin(), list.rows.end());
-    for (std::size_t j = i + 1; j < parts.size(); ++j) {
-      const Written written = siblings == nullptr                    ? Written::kAlike
-                              : parts[j].linkClass == list.linkClass ? Written::kBelowRowAlike
-                                                                     : Written::kOtherClass;
-      if (taken[j] || !JoinsRows(gathered, parts[j], model, links, written)) continue;
+    for (std::size_t r = 1; r < remaining.size(); ++r) {
+      Candidate& part = parts[remaining[r]];
+      const Written written = siblings == nullptr                ? Written::kAlike
+                              : part.linkClass == list.linkClass ? Written::kBelowRowAlike
+                                                                 : Written::kOtherClass;
       // Under a heading of another level (the first article under a larger one), only links that lead to
       // the same kinds of address as the list's: a section's own heading link leads elsewhere.
-      if (parts[j].heading != list.heading &&
-          !std::all_of(parts[j].kinds.begin(), parts[j].kinds.end(), [&](std::uint32_t k) {
-            return std::find(list.kinds.begin(), list.kinds.end(), k) != list.kinds.end();
-          })) {
+      const bool joins = misses < kMostMisses && JoinsRows(gathered, part, model, links, written) &&
+                         (part.heading == list.heading || SameKinds(part.kinds, list.kinds)) &&
+                         (siblings == nullptr || !SecondLines(gathered, part, *siblings));
+      if (!joins) {
+        ++misses;
+        next.push_back(remaining[r]);
         continue;
       }
-      if (siblings != nullptr && SecondLines(gathered, parts[j], *siblings)) continue;
-      taken[j] = true;
-      gathered.insert(parts[j].rows.begin(), parts[j].rows.end());
-      list.links.insert(list.links.end(), parts[j].links.begin(), parts[j].links.end());
-      list.rows.insert(list.rows.end(), parts[j].rows.begin(), parts[j].rows.end());
-      list.kinds.insert(list.kinds.end(), parts[j].kinds.begin(), parts[j].kinds.end());
+      gathered.insert(part.rows.begin(), part.rows.end());
+      list.links.insert(list.links.end(), part.links.begin(), part.links.end());
+      list.rows.insert(list.rows.end(), part.rows.begin(), part.rows.end());
+      list.kinds.insert(list.kinds.end(), part.kinds.begin(), part.kinds.end());
     }
+    remaining.swap(next);
     // Back in page order.
     std::vector<std::size_t> byPlace(list.links.size());
     for (std::size_t k = 0; k < byPlace.size(); ++k) byPlace[k] = k;
@@ -758,7 +792,7 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
 // lines of each other. A list is the repetition of one item in one place, wherever its links lead. parts:
 // the place's links by role (in role order) and kind, each with its role's link class.
 std::vector<Candidate> Gathered(std::vector<std::pair<std::uint32_t, Candidate>> parts,
-                                std::int32_t container, const PageModel& model,
+                                const Neighbours& siblings, const PageModel& model,
                                 const std::vector<Link>& links) {
   std::vector<Candidate> lists;
   for (std::size_t from = 0; from < parts.size();) {
@@ -770,7 +804,6 @@ std::vector<Candidate> Gathered(std::vector<std::pair<std::uint32_t, Candidate>>
     from = to;
   }
   if (lists.size() <= 1) return lists;
-  const Neighbours siblings(model, container);
   return Gather(std::move(lists), model, links, &siblings);
 }
 
@@ -806,22 +839,17 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
   // Links keyed by the element whose children are the rows and the path from the row down to the link; each
   // place's links form a list, or several side by side (the columns of a table); the rows that hold them say
   // whether it repeats. Within a place, by their role and the kind of address they lead to. Paths are kept
-  // as hashes of their tags, roles and kinds as numbers.
-  struct Key {
-    std::int32_t container;
+  // as hashes of their tags, roles and kinds as numbers, every link at every level one entry.
+  struct Entry {
     std::uint64_t path;
+    std::int32_t container;
+    std::int32_t row;
     std::uint32_t role;
     std::uint32_t kind;
-    bool operator==(const Key&) const = default;
+    std::uint32_t link;
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return static_cast<std::size_t>(k.path * 0x9E3779B97F4A7C15ull ^
-                                      (static_cast<std::uint64_t>(k.container) << 32) ^
-                                      (static_cast<std::uint64_t>(k.role) << 16) ^ k.kind);
-    }
-  };
-  std::unordered_map<Key, Candidate, KeyHash> keyed;
+  std::vector<Entry> entries;
+  entries.reserve(links.size() * 6);
   std::unordered_map<std::string, std::uint32_t> roleIds;
   std::vector<std::pair<std::string, char>> roleClasses;  // each role's link class and heading
   std::unordered_map<std::string, std::uint32_t> kindIds;
@@ -851,62 +879,54 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     for (int level = 0; level < kRowDepth; ++level) {
       const std::int32_t container = model.elements[static_cast<std::size_t>(row)].parent;
       if (container < 0) break;
-      Candidate& c = keyed[{container, path, level < 2 ? role : roleBelowRow, kind}];
-      c.container = container;
-      c.links.push_back(i);
-      c.rows.push_back(row);
-      // One level up, this container is the row.
-      // A heading of any level: a list's first article may stand under a larger one.
+      entries.push_back(
+          {path, container, row, level < 2 ? role : roleBelowRow, kind, static_cast<std::uint32_t>(i)});
+      // One level up, this container is the row; a heading of any level, as a list's first article may stand
+      // under a larger one.
       const std::string_view tag = model.elements[static_cast<std::size_t>(container)].tag;
       path = path * 1099511628211ull ^ tagHash(IsHeading(tag) ? std::string_view("h") : tag);
       row = container;
     }
   }
   // Inner containers first: where two hold the same links, the one whose children are the rows stands.
-  std::vector<std::pair<Key, Candidate>> places;
-  places.reserve(keyed.size());
-  for (auto& [key, c] : keyed) places.emplace_back(key, std::move(c));
-  std::unordered_map<Key, Candidate, KeyHash>().swap(keyed);
-  std::vector<std::size_t> order(places.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    const Key& a = places[x].first;
-    const Key& b = places[y].first;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     if (a.container != b.container) return a.container > b.container;
     if (a.path != b.path) return a.path < b.path;
     if (a.role != b.role) return a.role < b.role;
-    return a.kind < b.kind;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    return a.link < b.link;
   });
   const std::vector<LinkFacts> facts = FactsOf(model, links, address);
+  const Neighbours siblings(model);
 
-  std::vector<LinkGroup> groups;
+  std::vector<Draft> drafts;
   std::set<std::vector<std::size_t>> seen;
   std::vector<std::int32_t> placeRows;
-  for (std::size_t from = 0; from < order.size();) {
-    const Key& place = places[order[from]].first;
+  for (std::size_t from = 0; from < entries.size();) {
+    const Entry& place = entries[from];
     std::size_t to = from;
-    placeRows.clear();
-    while (to < order.size() && places[order[to]].first.container == place.container &&
-           places[order[to]].first.path == place.path) {
-      const std::vector<std::int32_t>& rows = places[order[to]].second.rows;
-      placeRows.insert(placeRows.end(), rows.begin(), rows.end());
+    while (to < entries.size() && entries[to].container == place.container && entries[to].path == place.path)
       ++to;
-    }
-    std::sort(placeRows.begin(), placeRows.end());
-    const bool repeats = std::unique(placeRows.begin(), placeRows.end()) - placeRows.begin() >= 3;
-    std::vector<std::pair<std::uint32_t, Candidate>> parts;
+    bool repeats = to - from >= 3;
     if (repeats) {
-      for (std::size_t k = from; k < to; ++k) {
-        auto& [key, c] = places[order[k]];
-        c.linkClass = roleClasses[key.role].first;
-        c.heading = roleClasses[key.role].second;
-        c.kinds = {key.kind};
-        parts.emplace_back(key.role, std::move(c));
-      }
+      placeRows.clear();
+      for (std::size_t k = from; k < to; ++k) placeRows.push_back(entries[k].row);
+      std::sort(placeRows.begin(), placeRows.end());
+      repeats = std::unique(placeRows.begin(), placeRows.end()) - placeRows.begin() >= 3;
     }
-    const std::int32_t container = place.container;
+    std::vector<std::pair<std::uint32_t, Candidate>> parts;
+    for (std::size_t k = from; repeats && k < to;) {
+      const Entry& first = entries[k];
+      Candidate c{first.container, {}, {}, roleClasses[first.role].first, roleClasses[first.role].second,
+                  {first.kind}};
+      for (; k < to && entries[k].role == first.role && entries[k].kind == first.kind; ++k) {
+        c.links.push_back(entries[k].link);
+        c.rows.push_back(entries[k].row);
+      }
+      parts.emplace_back(first.role, std::move(c));
+    }
     from = to;
-    for (const Candidate& c : Gathered(std::move(parts), container, model, links)) {
+    for (const Candidate& c : Gathered(std::move(parts), siblings, model, links)) {
       std::vector<std::int32_t> rows = c.rows;
       std::sort(rows.begin(), rows.end());
       if (std::unique(rows.begin(), rows.end()) - rows.begin() < 3) continue;
@@ -935,47 +955,68 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
       std::vector<std::size_t> signature = unique.links;
       std::sort(signature.begin(), signature.end());
       if (!seen.insert(signature).second) continue;
-      LinkGroup group;
-      group.container = unique.container;
-      group.lead = lead;
-      for (std::size_t k = 0; k < unique.links.size(); ++k) {
-        Link link = links[unique.links[k]];
-        link.row = unique.rows[k];
-        group.links.push_back(std::move(link));
+      Draft draft;
+      draft.container = unique.container;
+      draft.lead = lead;
+      // The lead stays on top; the list below it in page order (a link's place among the page's links is its
+      // place in the page).
+      std::vector<std::size_t> order(unique.links.size());
+      for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(lead), order.end(),
+                [&](std::size_t x, std::size_t y) { return unique.links[x] < unique.links[y]; });
+      std::vector<std::int32_t> elements;
+      for (std::size_t k : order) {
+        draft.links.push_back(unique.links[k]);
+        draft.rows.push_back(unique.rows[k]);
+        elements.push_back(links[unique.links[k]].element);
       }
-      // The lead stays on top; the list below it in page order.
-      std::sort(group.links.begin() + static_cast<std::ptrdiff_t>(lead), group.links.end(),
-                [](const Link& x, const Link& y) { return x.element < y.element; });
-      for (std::size_t k = 0; k < group.links.size(); ++k)
-        group.links[k].item = OwnItem(model, group.links, k, group.container);
-      const std::vector<Link> list(group.links.begin() + static_cast<std::ptrdiff_t>(lead),
-                                   group.links.end());
-      group.ranking = Rank(model, facts, list, group.container);
-      groups.push_back(std::move(group));
+      for (std::size_t k = 0; k < elements.size(); ++k)
+        draft.items.push_back(OwnItem(model, elements, k, draft.container));
+      draft.ranking = Rank(model, facts, links, draft);
+      drafts.push_back(std::move(draft));
     }
   }
+  // The best, a few times as many as are wanted, are looked at more closely.
+  const auto better = [](const Draft& x, const Draft& y) { return x.ranking.score > y.ranking.score; };
+  const std::size_t looked = std::min(drafts.size(), std::max<std::size_t>(64, 4 * limit));
+  std::partial_sort(drafts.begin(), drafts.begin() + static_cast<std::ptrdiff_t>(looked), drafts.end(),
+                    better);
+  drafts.resize(looked);
   // A part of a list never ranks above the list (one section of it, its articles on one site): where a list
   // whose rows each hold one of its links holds all of another's, the other ranks just below it.
-  std::vector<std::vector<std::int32_t>> members(groups.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (const Link& link : groups[g].links) members[g].push_back(link.element);
+  std::vector<std::vector<std::size_t>> members(drafts.size());
+  for (std::size_t g = 0; g < drafts.size(); ++g) {
+    members[g] = drafts[g].links;
     std::sort(members[g].begin(), members[g].end());
   }
-  for (std::size_t whole = 0; whole < groups.size(); ++whole) {
-    if (groups[whole].ranking.crowded > 0 || groups[whole].lead > 0) continue;
-    for (std::size_t part = 0; part < groups.size(); ++part) {
+  for (std::size_t whole = 0; whole < drafts.size(); ++whole) {
+    if (drafts[whole].ranking.crowded > 0 || drafts[whole].lead > 0) continue;
+    for (std::size_t part = 0; part < drafts.size(); ++part) {
       if (part == whole || members[part].size() >= members[whole].size() ||
-          groups[part].ranking.score < groups[whole].ranking.score ||
+          drafts[part].ranking.score < drafts[whole].ranking.score ||
           !std::includes(members[whole].begin(), members[whole].end(), members[part].begin(),
                          members[part].end())) {
         continue;
       }
-      groups[part].ranking.score = groups[whole].ranking.score * 0.99;
+      drafts[part].ranking.score = drafts[whole].ranking.score * 0.99;
     }
   }
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const LinkGroup& x, const LinkGroup& y) { return x.ranking.score > y.ranking.score; });
-  if (groups.size() > limit) groups.resize(limit);
+  std::stable_sort(drafts.begin(), drafts.end(), better);
+  if (drafts.size() > limit) drafts.resize(limit);
+  std::vector<LinkGroup> groups;
+  for (Draft& draft : drafts) {
+    LinkGroup group;
+    group.container = draft.container;
+    group.lead = draft.lead;
+    group.ranking = draft.ranking;
+    for (std::size_t k = 0; k < draft.links.size(); ++k) {
+      Link link = links[draft.links[k]];
+      link.row = draft.rows[k];
+      link.item = draft.items[k];
+      group.links.push_back(std::move(link));
+    }
+    groups.push_back(std::move(group));
+  }
   return groups;
 }
 

@@ -246,8 +246,9 @@ DateOrder ListDates(const PageModel& model, const std::vector<Link>& links) {
   };
   const auto timed = [&](const Link& link) -> std::optional<std::string> {
     const Element& row = item(link);
-    for (std::size_t e = static_cast<std::size_t>(&row - model.elements.data());
-         e < model.elements.size() && model.elements[e].start < row.End(); ++e) {
+    const auto first = static_cast<std::size_t>(&row - model.elements.data());
+    const std::size_t last = std::min(model.elements.size(), first + 64);
+    for (std::size_t e = first; e < last && model.elements[e].start < row.End(); ++e) {
       const Attribute* at = model.elements[e].tag == "time" ? model.elements[e].Find("datetime") : nullptr;
       if (at != nullptr) return DateStamp(model.Value(*at));
     }

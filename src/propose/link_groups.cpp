@@ -559,6 +559,9 @@ std::string_view ReadTitle(const PageModel& model, const Link& link) {
 
 std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
   std::vector<Link> links;
+  // Sized once: a page of links holds hundreds of thousands.
+  links.reserve(static_cast<std::size_t>(
+      std::count_if(model.elements.begin(), model.elements.end(), [](const Element& e) { return e.tag == "a"; })));
   const LocationResolver resolver(address);
   for (std::size_t i = 0; i < model.elements.size(); ++i) {
     const Element& e = model.elements[i];

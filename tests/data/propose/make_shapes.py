@@ -94,8 +94,13 @@ def fresh(make, used):
     return title
 
 
-def page(name, address, encoding, html, wanted):
+KNOWN = {}
+
+
+def page(name, address, encoding, html, wanted, known=None):
     PAGES[name] = (address, encoding, html, wanted)
+    if known:
+        KNOWN[name] = known
 
 
 # ------------------------------------------------------------------------------------------------------------
@@ -858,7 +863,8 @@ def dev_aggregator_utf8(name):
             '<div class="topbar"><a class="brand" href="/">开发者头条</a><a href="/new">最新</a><a href="/best">精选</a><a href="/ask">问答</a><a href="/submit">分享链接</a><a class="login" href="/login">登录</a></div>\n'
             '<div class="container"><div class="items">\n%s</div>\n<div class="more"><a href="/?p=2">下一页 &rsaquo;</a></div></div>\n'
             '<div class="footer"><a href="/about">关于</a> · <a href="/guide">社区准则</a> · <a href="/rss">RSS</a></div>\n</body>\n</html>\n' % "".join(items))
-    page(name, base, "utf8", html, wanted)
+    page(name, base, "utf8", html, wanted,
+         known="the self posts link relatively, the stories whole: one template writes one form of address, so the stories alone are offered")
 
 
 def news_cards_depths_utf8(name):
@@ -1080,6 +1086,8 @@ def write(folder):
             f.write(html.encode("gbk" if encoding == "gbk" else "utf-8"))
         with open(os.path.join(folder, name + ".expect"), "w", encoding="utf-8") as f:
             f.write("address %s\nencoding %s\n" % (address, encoding))
+            if name in KNOWN:
+                f.write("known %s\n" % KNOWN[name])
             for url, title in wanted:
                 f.write("%s\t%s\n" % (url, title))
 

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -638,11 +637,11 @@ std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
 
 namespace {
 
-// The links of one place of the page (one container, one path from its rows down to the links), split by
-// their role (the link's class and, below the row, its parent's: a story's title line and its line of
-// points and comments) and by the kind of address they point at: columns of a table, rows of one kind.
-using Kinds = std::map<std::string, Candidate>;
-// Between a role's link class, its heading's level and its parent's class.
+// The links of one place of the page (one container, one path from its rows down to the links) are split
+// by their role (the link's class, the level of its heading and, below the row, its parent's class: a
+// story's title line and its line of points and comments) and by the kind of address they point at: the
+// columns of a table, rows of one kind. Between a role's link class, its heading's level and its parent's
+// class:
 constexpr char kParentClass = '\x01';
 constexpr char kHeading = '\x02';
 
@@ -656,7 +655,6 @@ char HeadingLevel(const PageModel& model, std::int32_t link) {
   }
   return 0;
 }
-using Roles = std::map<std::string, Kinds>;
 
 // The sibling elements before and after each row, by the row's element.
 struct Neighbours {

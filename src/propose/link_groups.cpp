@@ -146,12 +146,6 @@ bool SameCaseFree(std::string_view a, std::string_view lowerB) {
   return a.size() == lowerB.size() && StartsWithCaseFree(a, lowerB);
 }
 
-// Whether the lower-case word stands in the text, whatever the text's case.
-bool HoldsCaseFree(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(),
-                     [](char t, char w) { return AsciiLower(t) == w; }) != text.end();
-}
-
 // A link that leads on to an article named elsewhere in its row: "more", "Read more »", "阅读全文", "详情".
 bool MoreText(std::string_view text) {
   if (text.size() > 40) return false;  // longer than any of the words below, with a sign or two
@@ -331,12 +325,13 @@ Role NamedRole(const PageModel& model, const Element& a) {
 // Whether a link leads to a person, a tag, a page of the list or a login rather than to an article.
 bool LeadsElsewhere(std::string_view href, std::string_view text) {
   if (text.starts_with("@")) return true;  // a mention of its author
+  const std::string lowered = Lower(href);
   for (std::string_view word : {"category", "author", "user", "space", "member", "profile", "login",
                                 "register", "page=", "/page/", "javascript", "/u/", "/people/", "/@", "/~"}) {
-    if (HoldsCaseFree(href, word)) return true;
+    if (lowered.find(word) != std::string::npos) return true;
   }
   // A project's release is named by its tag: "/releases/tag/v2.9.3" is the release itself.
-  return HoldsCaseFree(href, "tag") && !HoldsCaseFree(href, "/releases/tag/");
+  return lowered.find("tag") != std::string::npos && lowered.find("/releases/tag/") == std::string::npos;
 }
 
 // The folder of the page's own address, "http://host/path/" (its file name and query left off); empty for a
@@ -559,8 +554,8 @@ std::string_view ReadTitle(const PageModel& model, const Link& link) {
 std::vector<Link> PageLinks(const PageModel& model, std::string_view address) {
   std::vector<Link> links;
   // Sized once: a page of links holds hundreds of thousands.
-  links.reserve(static_cast<std::size_t>(
-      std::count_if(model.elements.begin(), model.elements.end(), [](const Element& e) { return e.tag == "a"; })));
+  links.reserve(static_cast<std::size_t>(std::count_if(model.elements.begin(), model.elements.end(),
+                                                       [](const Element& e) { return e.tag == "a"; })));
   const LocationResolver resolver(address);
   for (std::size_t i = 0; i < model.elements.size(); ++i) {
     const Element& e = model.elements[i];

@@ -62,7 +62,8 @@ void BM_Delivery(benchmark::State& state) {
   int title = 0;
   for (auto _ : state) {
     PushRound round = BeginPushRound(PushRoundsReady(db).value_or(0), {1}, {});
-    const std::string name = "t" + std::to_string(++title);
+    std::string name = "t";
+    name += std::to_string(++title);
     ExecuteAtomically(
         db, "insert into info(planname,planid,title,url,other,addtime,issoucang) values('b',1,'" + name +
                 "','http://b/','','',0);" + PushRoundStatement(round));

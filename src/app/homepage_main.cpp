@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QSocketNotifier>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "browser/engine_sandbox.h"
 #include "browser/engine_switches.h"
 #include "browser/engine_user.h"
+#include "browser/helper_streams.h"
 #include "ui/homepage/web_engine_view.h"
 
 namespace {
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   qw::browser::CloseAllBut({});
+  qw::browser::QuietEngine("quillwatch-homepage");
   // Nothing from the caller's environment or command line opens a debugging port or adds switches of its own.
   qw::browser::TakeEngineEnvironment({});
   int arguments = 1;
@@ -59,9 +63,9 @@ int main(int argc, char** argv) {
   // The page is the web's: the engine never runs as root nor without its sandbox. Root is given up only now,
   // once the window system has been reached with the caller's rights, and before any of the engine starts.
   qw::browser::EngineUser user;
-  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user).why;
   if (!refusal.empty()) {
-    std::fprintf(stderr, "quillwatch-homepage: %s\n", refusal.c_str());
+    qw::browser::HelperError(refusal);
     return 1;
   }
   const QUrl url = QUrl::fromEncoded(argv[1]);
@@ -78,6 +82,15 @@ int main(int argc, char** argv) {
   page->installEventFilter(&embed);
   page->show();
   embed.Apply();
+  // A page shown by a renderer outside the sandbox ends the helper, and the window shows its quick start.
+  if (auto* engine = qobject_cast<QWebEngineView*>(page)) {
+    QObject::connect(engine->page(), &QWebEnginePage::renderProcessPidChanged, &application, [](qint64 pid) {
+      const std::string outside = pid > 0 ? qw::browser::RendererOutsideSandbox(pid) : std::string();
+      if (outside.empty()) return;
+      qw::browser::HelperError(outside);
+      QCoreApplication::exit(1);
+    });
+  }
   view->Load(url);
 
   std::string pending;

@@ -1,14 +1,13 @@
 // quillwatch-login: the window the user logs in to a scheme's site in. The program writes one job line on
 // standard input (render/render_protocol.h: the address, the browser identification and the encoding); when
 // the user is done, the helper writes one answer line on standard output, whose cookies are those a fetch of
-// the address would send, and ends. The end of its input (the program has gone) ends it too.
+// the address would send, and ends; where the engine cannot run in its sandbox, the answer says why instead
+// and no window opens. The end of its input (the program has gone) ends it too.
 
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QSocketNotifier>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "browser/engine_user.h"
 #include "browser/helper_streams.h"
 #include "browser/network_guard.h"
+#include "browser/test_seams.h"
 #include "login/login_window.h"
 
 namespace {
@@ -43,14 +43,12 @@ int main(int, char** argv) {
   if (!qw::browser::TakeProtocolStreams("quillwatch-login", input, output)) return 1;
 
   qw::browser::CloseAllBut({input, output});
-  // The tests' hook: a script that fills the login form and says when the login is done.
-  const QString testScript = qEnvironmentVariable("QUILLWATCH_LOGIN_TEST_SCRIPT");
-  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
+  qw::browser::QuietEngine("quillwatch-login");
   // The login page reaches what a rendered page may reach, through the same guard, or no page opens.
   std::string why;
   const QByteArrayList network = qw::browser::NetworkGuardSwitches(why);
   if (network.isEmpty()) {
-    std::fprintf(stderr, "quillwatch-login: %s\n", why.c_str());
+    qw::browser::HelperError(why);
     return 1;
   }
   qw::browser::TakeEngineEnvironment(qw::browser::EngineSwitches(network));
@@ -61,12 +59,9 @@ int main(int, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   // The page is the web's: the engine never runs as root nor without its sandbox. Root is given up only now,
   // once the window system has been reached with the caller's rights, and before any of the engine starts.
+  // Where the engine cannot be had, the job is answered with why, and no window opens.
   qw::browser::EngineUser user;
-  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
-  if (!refusal.empty()) {
-    std::fprintf(stderr, "quillwatch-login: %s\n", refusal.c_str());
-    return 1;
-  }
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user).why;
 
   std::unique_ptr<qw::login::LoginWindow> window;
   std::string pending;
@@ -91,7 +86,16 @@ int main(int, char** argv) {
       QCoreApplication::exit(2);
       return;
     }
-    window = std::make_unique<qw::login::LoginWindow>(*job, testScript);
+    if (!refusal.empty()) {
+      notifier.setEnabled(false);
+      qw::RenderAnswer refused;
+      refused.id = job->id;
+      refused.error = refusal;
+      WriteAll(output, qw::EncodeRenderAnswer(refused));
+      QCoreApplication::exit(0);
+      return;
+    }
+    window = std::make_unique<qw::login::LoginWindow>(*job, qw::browser::LoginTestScript());
     QObject::connect(window.get(), &qw::login::LoginWindow::finished, &application,
                      [&](const qw::RenderAnswer& answer) {
                        WriteAll(output, qw::EncodeRenderAnswer(answer));

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
-#include <QLoggingCategory>
-#include <cstdio>
 #include <string>
 
 #include "browser/engine_sandbox.h"
@@ -24,18 +22,17 @@ int main(int, char** argv) {
   // Every page is hostile: the engine never runs as root nor without its sandbox. Where either cannot be
   // had, the helper renders nothing and answers every job with why.
   qw::browser::CloseAllBut({input, output});
+  qw::browser::QuietEngine("quillwatch-render");
   qw::browser::EngineUser user;
-  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
+  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user).why;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The engine's report of its set-up at every start says nothing the program's user needs.
-  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
   // The engine's switches are the helper's own: nothing from the caller's environment or command line opens a
   // debugging port or changes how pages are run.
   // Every connection of a page goes through the helper's guard, or no page opens.
   std::string why;
   const QByteArrayList network = qw::browser::NetworkGuardSwitches(why);
   if (network.isEmpty()) {
-    std::fprintf(stderr, "quillwatch-render: %s\n", why.c_str());
+    qw::browser::HelperError(why);
     return 1;
   }
   qw::browser::TakeEngineEnvironment(qw::browser::EngineSwitches(network));

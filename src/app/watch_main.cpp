@@ -90,6 +90,21 @@ std::vector<std::string> Failures(const std::set<int>& checked, const qw::Health
   return failures;
 }
 
+// After a --once round: waits until the sender has made the round's messages and tried every message due,
+// as long as one transfer may take at most; what failed keeps its next try for a later run. False when
+// SIGTERM or SIGINT came meanwhile.
+bool SettlePushes(qw::PushSender& sender, const qw::PushLimits& limits, const sigset_t& signals) {
+  const std::uint64_t ticket = sender.AskToSettle();
+  const auto deadline = std::chrono::steady_clock::now() + limits.connect + limits.whole;
+  while (!sender.WaitSettled(ticket, std::chrono::milliseconds(100))) {
+    if (std::chrono::steady_clock::now() >= deadline) return true;
+    const timespec now{0, 0};
+    const int number = sigtimedwait(&signals, nullptr, &now);
+    if (number == SIGTERM || number == SIGINT) return false;
+  }
+  return true;
+}
+
 int Watch(const qw::WatchOptions& options) {
   const std::filesystem::path dir = options.dir.empty() ? ProgramDirectory() : options.dir;
   const std::filesystem::path database = dir / "mavo.sdb";
@@ -156,7 +171,7 @@ int Watch(const qw::WatchOptions& options) {
   qw::SenderOptions push;
   push.database = database;
   push.statusLine = [&out](const std::string& line) { out.AppendStatusLine(line); };
-  qw::PushSender sender(std::move(push));
+  qw::PushSender sender(push);
   context.pushWake = [&sender] { sender.Wake(); };
 
   std::atomic<bool> ended{false};
@@ -187,6 +202,8 @@ int Watch(const qw::WatchOptions& options) {
       if (left <= std::chrono::steady_clock::duration::zero()) {
         out.Flush();
         std::fputs("qw-watch: the round did not end in time; leaving without it\n", stderr);
+        // A push under way still has its grace, and one cut off counts as an attempt.
+        sender.Stop();
         std::_Exit(kDone);
       }
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
@@ -196,6 +213,7 @@ int Watch(const qw::WatchOptions& options) {
     }
   }
   worker.join();
+  if (options.once && !signalled) signalled = !SettlePushes(sender, push.limits, signals);
   out.Flush();
 
   // What the rounds changed in the schemes' health, the times of the last checks included.

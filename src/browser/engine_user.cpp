@@ -134,6 +134,10 @@ std::string EngineUser::LeaveRoot() {
   }
   // Nothing the engine runs can gain privileges through a set-user-id program either.
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Because("无法放弃 root 权限：");
+  // Changing the ids made the process undumpable, which makes its files in /proc root's: the engine's
+  // zygote, a child in a user namespace of its own, could then not write its id maps there, and would run
+  // every renderer in this process's namespaces. Nothing of root is left to guard by now.
+  if (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) return Because("无法放弃 root 权限：");
   if (!TakeHome(home)) return Because("无法建立浏览器的临时目录：");
   return {};
 }

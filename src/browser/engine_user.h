@@ -1,6 +1,6 @@
 #pragma once
 // The user the web engine runs as. Started as root, a helper gives root up before the engine starts: it
-// becomes the user nobody for good, with a fresh private home of its own in /tmp. The home goes The home goes
+// becomes the user nobody for good, with a fresh private home of its own in /tmp. The home goes
 // when the helper ends; one a killed helper left behind goes when the next helper starts.
 
 #include <initializer_list>

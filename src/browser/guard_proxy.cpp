@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/test_seams.h"
 #include "push/push_kinds.h"
 #include "render/address_rule.h"
 
@@ -47,8 +48,12 @@ constexpr std::size_t kRefusedKept = 8;
 struct GuardProxy::Shared {
   struct Page {
     std::string host;
+    int port = 0;
     std::once_flag resolved;
     std::optional<AddressRule> rule;
+    // What host resolved to for the rule: every connection to host goes to one of these, so a name that
+    // answers differently later cannot take the page's own host anywhere else.
+    std::vector<std::pair<IpAddress, sockaddr_storage>> own;
     // The hosts refused to the page, the first few.
     std::mutex mutex;
     std::vector<std::string> refused;
@@ -60,7 +65,7 @@ struct GuardProxy::Shared {
   int stopWrite = -1;
   IpAddress self;
   int port = 0;
-  std::vector<IpAddress> takenAsPublic = TestPublicAddresses();
+  std::vector<IpAddress> takenAsPublic = AddressesTakenAsPublic();
   std::atomic<int> connections{0};
   std::mutex mutex;
   // By the Proxy-Authorization value that names the page.
@@ -199,11 +204,18 @@ std::vector<std::pair<IpAddress, sockaddr_storage>> Resolve(const std::string& h
   return found;
 }
 
+// A host name as the resolver takes it: letters in any case and a final dot name the same host.
+std::string NameOf(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  return Lower(host);
+}
+
 const AddressRule& RuleOf(const Shared& shared, Shared::Page& page) {
   std::call_once(page.resolved, [&] {
+    page.own = Resolve(page.host, std::to_string(page.port));
     std::vector<IpAddress> own;
-    for (const auto& [address, socket] : Resolve(page.host, "80")) own.push_back(address);
-    page.rule.emplace(own, shared.takenAsPublic);
+    for (const auto& [address, socket] : page.own) own.push_back(address);
+    page.rule.emplace(std::move(own), page.port, shared.takenAsPublic);
   });
   return *page.rule;
 }
@@ -211,11 +223,23 @@ const AddressRule& RuleOf(const Shared& shared, Shared::Page& page) {
 enum class Reached { kConnected, kRefused, kFailed };
 
 // Connects to the first address of host the rule allows; the proxy's own port is never one.
-Reached Connect(const Shared& shared, const AddressRule& rule, const Target& target, int& connected) {
+Reached Connect(const Shared& shared, Shared::Page& page, const Target& target, int& connected) {
+  const AddressRule& rule = RuleOf(shared, page);
+  std::vector<std::pair<IpAddress, sockaddr_storage>> addresses;
+  // (A host that did not resolve then is looked up again: the rule opened nothing local for it.)
+  if (!page.own.empty() && NameOf(target.host) == NameOf(page.host)) {
+    addresses = page.own;
+    const auto port = htons(static_cast<std::uint16_t>(std::stoi(target.port)));
+    for (auto& [address, socket] : addresses) reinterpret_cast<sockaddr_in&>(socket).sin_port = port;
+  } else {
+    addresses = Resolve(target.host, target.port);
+  }
+  // A name that resolves to nothing is a failure, not a refusal.
+  if (addresses.empty()) return Reached::kFailed;
   bool allowedAny = false;
-  for (const auto& [address, socket] : Resolve(target.host, target.port)) {
+  for (const auto& [address, socket] : addresses) {
     const auto port = ntohs(reinterpret_cast<const sockaddr_in&>(socket).sin_port);  // same place in v6
-    if (!rule.Allows(address) || (address == shared.self && port == shared.port)) continue;
+    if (!rule.Allows(address, port) || (address == shared.self && port == shared.port)) continue;
     allowedAny = true;
     const int fd = ::socket(socket.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) continue;
@@ -382,12 +406,16 @@ void Serve(const std::shared_ptr<Shared>& shared, int client) {
   if (!target) return Refuse(client, "400 Bad Request");
 
   int site = -1;
-  switch (Connect(*shared, RuleOf(*shared, *page), *target, site)) {
+  switch (Connect(*shared, *page, *target, site)) {
     case Reached::kRefused: {
+      // With its port: the page's own host is refused on the ports of other services.
+      const std::string refused =
+          (target->host.find(':') == std::string::npos ? target->host : "[" + target->host + "]") + ":" +
+          target->port;
       std::lock_guard lock(page->mutex);
       if (page->refused.size() < kRefusedKept &&
-          std::find(page->refused.begin(), page->refused.end(), target->host) == page->refused.end()) {
-        page->refused.push_back(target->host);
+          std::find(page->refused.begin(), page->refused.end(), refused) == page->refused.end()) {
+        page->refused.push_back(refused);
       }
     }
       return Refuse(client, "403 Forbidden");
@@ -474,7 +502,7 @@ GuardProxy::~GuardProxy() {
   acceptor_.join();
 }
 
-GuardProxy::Credentials GuardProxy::AddPage(const std::string& host) {
+GuardProxy::Credentials GuardProxy::AddPage(const std::string& host, int port) {
   unsigned char random[16];
   std::size_t got = 0;
   while (got < sizeof random) {
@@ -489,6 +517,7 @@ GuardProxy::Credentials GuardProxy::AddPage(const std::string& host) {
   }
   auto page = std::make_shared<Shared::Page>();
   page->host = host;
+  page->port = port;
   std::lock_guard lock(shared_->mutex);
   shared_->pages[Authorization(credentials)] = std::move(page);
   return credentials;

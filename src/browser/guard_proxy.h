@@ -2,7 +2,8 @@
 // The door between the web engine and the network. The engine is told to make every connection through this
 // small HTTP proxy on 127.0.0.1; the proxy resolves each host itself, asks the page's address rule
 // (render/address_rule.h) about every address, and connects to exactly an address the rule allows. A page
-// from the internet so never reaches this machine or the user's network, whatever its names resolve to.
+// so never reaches this machine or the user's network beyond its own service, whatever its names resolve
+// to; the page's own host is resolved once, and every connection to it goes where that first answer said.
 //
 // Each page has credentials of its own, which its engine page gives when the proxy asks (407): they tell the
 // proxy which page, and so which rule, a connection serves, and keep other users of the machine from using
@@ -26,15 +27,15 @@ class GuardProxy {
 
   int Port() const;
 
-  // A page whose own address is that of host: the user name and password its connections must carry.
+  // A page whose own address is host on port: the user name and password its connections must carry.
   struct Credentials {
     std::string user;
     std::string password;
   };
-  Credentials AddPage(const std::string& host);
+  Credentials AddPage(const std::string& host, int port);
   // The page has gone: its credentials open nothing any more.
   void RemovePage(const Credentials& credentials);
-  // The hosts whose every address the rule refused to the page so far (the first few).
+  // The hosts, as "host:port", whose every address the rule refused to the page so far (the first few).
   std::vector<std::string> Refused(const Credentials& credentials) const;
 
   struct Shared;

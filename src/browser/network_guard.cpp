@@ -79,7 +79,8 @@ void GuardPage(QWebEnginePage* page, const QUrl& pageAddress) {
   page->setUrlRequestInterceptor(new SchemeGuard(page));
   GuardProxy* proxy = Proxy();
   if (proxy == nullptr) return;
-  auto* credentials = new PageCredentials(proxy->AddPage(pageAddress.host().toStdString()), page);
+  const int port = pageAddress.port(pageAddress.scheme() == QLatin1String("https") ? 443 : 80);
+  auto* credentials = new PageCredentials(proxy->AddPage(pageAddress.host().toStdString(), port), page);
   QObject::connect(page, &QWebEnginePage::proxyAuthenticationRequired, credentials,
                    [credentials](const QUrl&, QAuthenticator* authenticator, const QString&) {
                      authenticator->setUser(QString::fromStdString(credentials->Get().user));

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's way to the network, for every helper that opens pages of strangers: every connection goes
 // through the process's guard proxy (browser/guard_proxy.h), which lets a page reach the internet and, when
-// its own address is on this machine or the user's network, that same class of address; WebRTC makes no
+// its own address is on this machine or the user's network, its own service there; WebRTC makes no
 // connection of its own; and only the web's own URL schemes load (http, https, ws, wss, data, blob, about).
 
 #include <QByteArrayList>

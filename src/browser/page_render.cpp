@@ -15,6 +15,7 @@
 
 #include "browser/cookie_mirror.h"
 #include "browser/document_reader.h"
+#include "browser/engine_sandbox.h"
 #include "browser/network_guard.h"
 #include "browser/private_profile.h"
 
@@ -154,7 +155,7 @@ PageRender::PageRender(RenderJob job, QObject* parent)
   profile_->scripts()->insert(activity);
 
   page_ = new QuietPage(profile_, this);
-  // What the page may reach: the internet, and its own address's kind of network.
+  // What the page may reach: the internet, and its own service when that is on this machine or the LAN.
   GuardPage(page_, url_);
   page_->setAudioMuted(true);
   // No view shows the page, yet its timers must run as in a tab in front: hidden pages have theirs held back.
@@ -184,6 +185,12 @@ PageRender::PageRender(RenderJob job, QObject* parent)
             engineBroke_ = true;
             Finish(false, TerminationText(status));
           });
+  // A renderer outside the engine's sandbox gets no page of the program's through: the page is refused.
+  connect(page_, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
+    if (pid <= 0) return;
+    const std::string outside = RendererOutsideSandbox(pid);
+    if (!outside.empty()) Finish(false, QString::fromStdString(outside));
+  });
   cookies_ = new CookieMirror(profile_->cookieStore(), this);
 
   poll_.setSingleShot(true);
@@ -401,6 +408,14 @@ void PageRender::Finish(bool document, QString error) {
   poll_.stop();
   deadline_.stop();
   grace_.stop();
+  if (document) {
+    // The renderer that made the document is checked again: its start may not have been seen.
+    const std::string outside = RendererOutsideSandbox(page_->renderProcessPid());
+    if (!outside.empty()) {
+      document = false;
+      error = QString::fromStdString(outside);
+    }
+  }
   RenderAnswer answer;
   answer.status = status_;
   answer.deadlineHit = deadlineHit_;

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
+#include "browser/helper_streams.h"
 #include "browser/page_render.h"
 
 namespace qw::browser {
@@ -41,7 +41,7 @@ void RenderServer::ReadInput() {
     if (std::optional<RenderJob> job = DecodeRenderJob(std::string_view(pending_).substr(0, end))) {
       waiting_.push_back(std::move(*job));
     } else {
-      std::fputs("quillwatch-render: a line that is not a job was ignored\n", stderr);
+      HelperError("a line that is not a job was ignored");
     }
   }
   if (pending_.size() > kLongestJobLine) pending_.clear();

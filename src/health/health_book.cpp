@@ -89,7 +89,8 @@ void HealthBook::Load(Connection& connection) {
   moved_.clear();
 }
 
-bool HealthBook::Save(Connection& connection, bool everything, std::string* error) {
+bool HealthBook::Save(Connection& connection, bool everything, std::string* error,
+                      const std::string& alongside) {
   std::vector<std::pair<int, SchemeHealth>> rows;
   {
     std::lock_guard lock(mutex_);
@@ -98,7 +99,7 @@ bool HealthBook::Save(Connection& connection, bool everything, std::string* erro
       changed_.merge(moved_);
       moved_.clear();
     }
-    if (changed_.empty()) return true;
+    if (changed_.empty() && alongside.empty()) return true;
     for (const int id : changed_) {
       rows.emplace_back(id, schemes_[id]);
       // Written now with its newest time as well.
@@ -112,6 +113,7 @@ bool HealthBook::Save(Connection& connection, bool everything, std::string* erro
            std::to_string(id) + ",'" + SqlQuoted(health.lastCheck) + "','" + SqlQuoted(health.outcome) +
            "'," + std::to_string(health.failures) + ",'" + SqlQuoted(health.lastNew) + "');";
   }
+  sql += alongside;
   std::string message;
   const bool saved = ExecuteAtomically(connection, sql, message);
   std::lock_guard lock(mutex_);

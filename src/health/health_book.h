@@ -60,8 +60,10 @@ class HealthBook {
   // longer. One unit, which nests in a transaction someone left open on the connection and, when refused,
   // undoes only itself. False when the database refused (what was not written is tried again at the next
   // save); error then receives its message, but only for the first refusal after a success, so that a
-  // read-only database is reported once.
-  bool Save(Connection& connection, bool everything, std::string* error = nullptr);
+  // read-only database is reported once. alongside, when given, runs in the same unit: what must be
+  // written exactly when a change of the health is (a notice that it turned).
+  bool Save(Connection& connection, bool everything, std::string* error = nullptr,
+            const std::string& alongside = {});
 
  private:
   const Clock clock_;

@@ -12,6 +12,7 @@
 #include <QWebEngineView>
 
 #include "browser/cookie_mirror.h"
+#include "browser/engine_sandbox.h"
 #include "browser/network_guard.h"
 #include "browser/private_profile.h"
 
@@ -47,7 +48,7 @@ LoginWindow::LoginWindow(RenderJob job, QString testScript, QWidget* parent)
   profile_ = browser::NewPrivateProfile(job_.ua, this);
   cookies_ = new browser::CookieMirror(profile_->cookieStore(), this);
   page_ = new LoginPage(profile_, this);
-  // The same rules as a rendered page: the internet, and the kind of network the scheme's own address is on.
+  // The same rules as a rendered page: the internet, and the scheme's own service on this machine or the LAN.
   browser::GuardPage(page_, url_);
   page_->settings()->setDefaultTextEncoding(job_.encoding.empty() ? QStringLiteral("UTF-8")
                                                                   : QString::fromStdString(job_.encoding));
@@ -81,6 +82,19 @@ LoginWindow::LoginWindow(RenderJob job, QString testScript, QWidget* parent)
   connect(page_, &QWebEnginePage::urlChanged, this,
           [this](const QUrl& url) { address_->setText(url.toDisplayString()); });
   connect(page_, &QWebEnginePage::loadFinished, this, &LoginWindow::LoadFinished);
+  // A renderer outside the engine's sandbox shows nothing to log in to: the window ends with why.
+  connect(page_, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
+    if (pid <= 0 || done_) return;
+    const std::string outside = browser::RendererOutsideSandbox(pid);
+    if (outside.empty()) return;
+    done_ = true;
+    page_->triggerAction(QWebEnginePage::Stop);
+    view_->hide();
+    RenderAnswer answer;
+    answer.id = job_.id;
+    answer.error = outside;
+    emit finished(answer);
+  });
   if (url_.isValid() && (url_.scheme() == QLatin1String("http") || url_.scheme() == QLatin1String("https"))) {
     page_->load(url_);
   }

@@ -26,12 +26,13 @@ class LoginWindow final : public QWidget {
 
  public:
   // testScript: when not empty, run in the page whenever a load finishes; a true result stands for 完成. The
-  // tests drive the window with it.
+  // tests drive the window with it (browser/test_seams.h).
   LoginWindow(RenderJob job, QString testScript, QWidget* parent = nullptr);
   ~LoginWindow() override;
 
  signals:
-  // Once, at 完成 or when the window closes: the cookies of the scheme's address in answer.cookies.
+  // Once, at 完成 or when the window closes: the cookies of the scheme's address in answer.cookies; or, with
+  // answer.error, when the page's renderer turns out to run outside the engine's sandbox.
   void finished(const qw::RenderAnswer& answer);
 
  protected:

@@ -1,5 +1,6 @@
 #include "monitor/monitor_worker.h"
 
+#include <chrono>
 #include <optional>
 #include <set>
 
@@ -229,12 +230,27 @@ void KeepAlerted(const SchemeRow& row, const SchemeOutcome& outcome, MonitorCont
   if (alerted && !push.round->written && context.pushGate != nullptr) context.pushGate->Forget();
 }
 
-// A scheme whose login has just expired goes to every channel as a message of its own, once: the user has to
-// log in again before it finds anything.
-void KeepLoginExpired(int id, const SchemeRow& row, PushState& push) {
+// A scheme whose login has just expired goes to every channel that is on as a message of its own, once: it is
+// written in one unit with the health that says it turned, so that neither a stop nor a crash loses it or
+// tells it again. A database that refuses leaves it to the round's end.
+void KeepLoginExpired(int id, const SchemeRow& row, MonitorContext& context, PushState& push,
+                      const std::stop_token& stop) {
   if (!push.round) return;
-  push.round->alerted.notices.push_back(LoginExpiredLine(id, row[kRuleName]) +
-                                        QW_GBK("，请在方案设置中点“登录获取”"));
+  const std::string caption = LoginExpiredLine(id, row[kRuleName]);
+  const std::string text = QW_GBK("请在方案设置中点“登录获取”");
+  if (context.health != nullptr) {
+    BusyGuard guard(context.busy, kBusyPollMs, stop);
+    std::string error;
+    using namespace std::chrono;
+    const std::int64_t nowMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    if (guard.held() &&
+        context.health->Save(context.main, false, &error, NoticeStatement(caption, text, nowMs))) {
+      context.pushWake();
+      return;
+    }
+    if (!error.empty()) context.log.AppendStatusLine(QW_GBK("\r\n方案状态未能保存到数据库：") + error);
+  }
+  push.round->alerted.notices.emplace_back(caption, text);
 }
 
 // One pass over the queue, its pages fetched ahead; each scheme is judged in queue order as the serial form
@@ -285,7 +301,7 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
     const SchemeOutcome outcome = CollectFetchedPage(id, *row, *page, collect);
     const bool loginTurned = outcome.judged && Tell(id, outcome, context);
     KeepAlerted(*row, outcome, context, push);
-    if (loginTurned) KeepLoginExpired(id, *row, push);
+    if (loginTurned) KeepLoginExpired(id, *row, context, push, stop);
   }
   SaveHealth(context, stop);
   EndPush(context, push);

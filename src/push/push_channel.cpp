@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "push/push_gate.h"
+#include "push/push_kinds.h"
 #include "storage/database.h"
 #include "storage/sql_literal.h"
 #include "text/encoding.h"
@@ -12,57 +14,6 @@
 
 namespace qw {
 namespace {
-
-PushField Field(std::string key, std::string_view caption, std::string preset = {}, bool secret = false) {
-  return {std::move(key), Utf8ToGbk(caption), std::move(preset), secret};
-}
-
-// Every service address the program knows stands in this table, and only as the preset of a new channel's
-// field: the channel's window shows it, with the host it names, and the user keeps or changes it before
-// anything is sent. Nothing else in the program reaches for a service of its own accord.
-std::vector<PushKind> MakeKinds() {
-  const bool kSecret = true;
-  return {
-      {"mail",
-       Utf8ToGbk("邮件"),
-       {Field("server", "SMTP 服务器"), Field("port", "端口", "465"),
-        Field("tls", "加密方式（smtps、starttls、none）", "smtps"), Field("user", "用户名"),
-        Field("password", "密码或授权码", "", kSecret), Field("from", "发件人"), Field("to", "收件人"),
-        Field("cafile", "CA 证书文件（可不填）")}},
-      {"serverchan",
-       Utf8ToGbk("Server酱"),
-       {Field("server", "服务地址", "https://sctapi.ftqq.com"), Field("key", "SendKey", "", kSecret)}},
-      {"pushplus",
-       Utf8ToGbk("PushPlus"),
-       {Field("url", "服务地址", "https://www.pushplus.plus/send"), Field("token", "token", "", kSecret)}},
-      {"dingtalk",
-       Utf8ToGbk("钉钉机器人"),
-       {Field("url", "Webhook 地址", "https://oapi.dingtalk.com/robot/send?access_token=", kSecret),
-        Field("secret", "加签密钥（可不填）", "", kSecret)}},
-      {"feishu",
-       Utf8ToGbk("飞书机器人"),
-       {Field("url", "Webhook 地址", "https://open.feishu.cn/open-apis/bot/v2/hook/", kSecret),
-        Field("secret", "签名密钥（可不填）", "", kSecret)}},
-      {"wecom",
-       Utf8ToGbk("企业微信机器人"),
-       {Field("url", "Webhook 地址", "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=", kSecret)}},
-      {"bark",
-       Utf8ToGbk("Bark"),
-       {Field("server", "服务地址", "https://api.day.app"), Field("key", "设备 Key", "", kSecret)}},
-      {"ntfy",
-       Utf8ToGbk("ntfy"),
-       {Field("server", "服务地址", "https://ntfy.sh"), Field("topic", "主题", "", kSecret),
-        Field("token", "访问令牌（可不填）", "", kSecret)}},
-      {"gotify", Utf8ToGbk("Gotify"), {Field("server", "服务地址"), Field("token", "应用令牌", "", kSecret)}},
-      {"telegram",
-       Utf8ToGbk("Telegram 机器人"),
-       {Field("server", "服务地址", "https://api.telegram.org"), Field("token", "机器人令牌", "", kSecret),
-        Field("chat_id", "chat_id")}},
-      {"discord", Utf8ToGbk("Discord Webhook"), {Field("url", "Webhook 地址", "", kSecret)}},
-      {"slack", Utf8ToGbk("Slack Webhook"), {Field("url", "Webhook 地址", "", kSecret)}},
-      {"webhook", Utf8ToGbk("通用 Webhook"), {Field("url", "地址", "", kSecret)}},
-  };
-}
 
 PushChannel ChannelOf(const ResultTable& table, int row) {
   PushChannel channel;
@@ -97,27 +48,37 @@ bool MakePrivate(Connection& connection) {
 constexpr std::size_t kShortestHidden = 6;
 
 constexpr std::string_view kSelect = "select id,kind,name,config,enabled,watched_only from push_channels";
+constexpr std::string_view kColumns =
+    "(id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT, name TEXT, config TEXT, enabled INTEGER, "
+    "watched_only INTEGER)";
 
 }  // namespace
 
-const std::vector<PushKind>& PushKinds() {
-  static const std::vector<PushKind> kinds = MakeKinds();
-  return kinds;
-}
-
-const PushKind* FindPushKind(std::string_view kind) {
-  for (const PushKind& k : PushKinds()) {
-    if (k.kind == kind) return &k;
-  }
-  return nullptr;
-}
-
 bool EnsurePushChannels(Connection& connection) {
-  if (HasTable(connection, "push_channels")) return true;
-  return ExecuteAtomically(connection,
-                           "create table if not exists push_channels(id INTEGER PRIMARY KEY, kind TEXT, name "
-                           "TEXT, config TEXT, enabled INTEGER, watched_only INTEGER)") &&
-         HasTable(connection, "push_channels");
+  const ResultTable table =
+      Query(connection, "select sql from sqlite_master where type='table' and lower(name)='push_channels'");
+  if (table.RowCount() > 0 && Lower(table.Cell(0, 0)).find("autoincrement") != std::string::npos) return true;
+  if (table.RowCount() == 0) {
+    return ExecuteAtomically(connection,
+                             "create table if not exists push_channels" + std::string(kColumns)) &&
+           HasTable(connection, "push_channels");
+  }
+  // A table of an earlier version gave a deleted channel's id to the next channel, which then took over the
+  // old one's health: it is made again with ids that are never reused, numbered on past every id that a
+  // channel, a waiting message or a channel's health still names.
+  std::string named = "select max(id) m from push_channels";
+  if (HasTable(connection, "push_outbox")) named += " union all select max(channel) from push_outbox";
+  if (HasTable(connection, "push_health")) named += " union all select max(channel) from push_health";
+  const std::string highest = "coalesce((select max(m) from (" + named + ")),0)";
+  return ExecuteAtomically(
+      connection,
+      "create table push_channels_renumbered" + std::string(kColumns) +
+          ";insert into push_channels_renumbered(id,kind,name,config,enabled,watched_only) select id,kind,"
+          "name,config,enabled,watched_only from push_channels;drop table push_channels;alter table "
+          "push_channels_renumbered rename to push_channels;insert into sqlite_sequence(name,seq) select "
+          "'push_channels',0 where not exists(select 1 from sqlite_sequence where name='push_channels');"
+          "update sqlite_sequence set seq=max(seq," +
+          highest + ") where name='push_channels'");
 }
 
 std::vector<PushChannel> ReadPushChannels(Connection& connection) {
@@ -146,10 +107,13 @@ bool SavePushChannel(Connection& connection, PushChannel& channel, std::string& 
     error = Utf8ToGbk("推送渠道的设置不是 JSON 对象");
     return false;
   }
-  std::string values = "'";
-  values.append(SqlQuoted(channel.kind)).append("','").append(SqlQuoted(channel.name)).append("','");
-  values.append(SqlQuoted(channel.config)).append("',").append(channel.enabled ? "1" : "0").append(",");
-  values.append(channel.watchedOnly ? "1" : "0");
+  error = CheckPushChannel(channel);
+  if (!error.empty()) return false;
+  const std::string kind = "'" + SqlQuoted(channel.kind) + "'";
+  const std::string name = "'" + SqlQuoted(channel.name) + "'";
+  const std::string config = "'" + SqlQuoted(channel.config) + "'";
+  const std::string enabled = channel.enabled ? "1" : "0";
+  const std::string watchedOnly = channel.watchedOnly ? "1" : "0";
   // The file becomes private before it holds the secret.
   if (!MakePrivate(connection)) {
     error = Utf8ToGbk("无法把数据库文件设为仅本人可读写");
@@ -159,19 +123,21 @@ bool SavePushChannel(Connection& connection, PushChannel& channel, std::string& 
   struct Tell {
     ~Tell() { PushGate::ChannelsChanged(); }
   } tell;
+  // A channel changed is updated where it stands: one deleted meanwhile is not made again under its id.
   if (channel.id > 0) {
     return ExecuteAtomically(connection,
-                             "insert or replace into push_channels(id,kind,name,config,enabled,watched_only) "
-                             "values(" +
-                                 std::to_string(channel.id) + "," + values + ")",
+                             "update push_channels set kind=" + kind + ",name=" + name + ",config=" + config +
+                                 ",enabled=" + enabled + ",watched_only=" + watchedOnly +
+                                 " where id=" + std::to_string(channel.id),
                              error);
   }
-  if (!ExecuteAtomically(
-          connection,
-          "insert into push_channels(kind,name,config,enabled,watched_only) values(" + values + ")", error)) {
+  if (!ExecuteAtomically(connection,
+                         "insert into push_channels(kind,name,config,enabled,watched_only) values(" + kind +
+                             "," + name + "," + config + "," + enabled + "," + watchedOnly + ")",
+                         error)) {
     return false;
   }
-  const ResultTable id = Query(connection, "select max(id) from push_channels");
+  const ResultTable id = Query(connection, "select last_insert_rowid()");
   channel.id = ToInteger(id.Cell(0, 0));
   return true;
 }
@@ -237,7 +203,10 @@ std::vector<std::string> ChannelSecrets(const PushChannel& channel) {
 }
 
 std::string HideSecrets(std::string text, const std::vector<std::string>& secrets) {
-  for (const std::string& secret : secrets) {
+  std::vector<std::string> longestFirst = secrets;
+  std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& secret : longestFirst) {
     // Short values (a port, one letter) would mask ordinary text without hiding anything.
     if (secret.size() < 3) continue;
     for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3)) {

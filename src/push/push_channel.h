@@ -15,7 +15,7 @@ class Connection;
 
 struct PushChannel {
   int id = 0;  // 0 for a channel not stored yet
-  // One of the kinds of PushKinds(): "webhook", "mail", "ntfy", ...
+  // One of the kinds of PushKinds() (push_kinds.h): "webhook", "mail", "ntfy", ...
   std::string kind;
   // The user's name for it; GBK.
   std::string name;
@@ -26,25 +26,8 @@ struct PushChannel {
   bool watchedOnly = false;
 };
 
-// One field of a kind, as the options window asks for it.
-struct PushField {
-  std::string key;      // the config key
-  std::string caption;  // GBK
-  std::string preset;   // UTF-8; what a new channel starts with
-  bool secret = false;  // never shown in texts, logs or errors
-};
-
-struct PushKind {
-  std::string kind;
-  std::string caption;  // GBK
-  std::vector<PushField> fields;
-};
-
-// Every kind the program can push to, in the order the options window lists them.
-const std::vector<PushKind>& PushKinds();
-const PushKind* FindPushKind(std::string_view kind);
-
-// Makes the table when it is missing; false when the database refuses.
+// Makes the table when it is missing; false when the database refuses. A channel's id is never given to
+// another channel, even after it is deleted, so that nothing of a deleted channel can pass to a new one.
 bool EnsurePushChannels(Connection& connection);
 
 // The stored channels in id order; none without the table.
@@ -52,8 +35,10 @@ std::vector<PushChannel> ReadPushChannels(Connection& connection);
 std::optional<PushChannel> ReadPushChannel(Connection& connection, int id);
 
 // Stores the channel (a new one gets its id) and makes the database file private to its owner, as it now
-// holds secrets. error receives why it failed.
+// holds secrets. A field that takes one of a few words and holds another is refused (CheckPushChannel).
+// error receives why it failed.
 bool SavePushChannel(Connection& connection, PushChannel& channel, std::string& error);
+// Deletes the channel with its waiting messages and its health, in one unit.
 bool DeletePushChannel(Connection& connection, int id, std::string& error);
 
 // A config object of the fields given as key and UTF-8 text.
@@ -65,7 +50,7 @@ std::string ConfigText(const std::string& config, std::string_view key);
 // The texts of the channel's config that must never be shown: the values of its secret fields and, for a
 // secret address, the longer pieces of its path and query, where services keep their keys.
 std::vector<std::string> ChannelSecrets(const PushChannel& channel);
-// text with every secret replaced by "***".
+// text with every secret replaced by "***", the longest first, so that no piece of a longer one survives.
 std::string HideSecrets(std::string text, const std::vector<std::string>& secrets);
 
 // Makes the database file readable and writable by its owner alone when push_channels holds a row; true when

@@ -33,7 +33,7 @@ std::vector<OutboxEntry> EntriesOf(const ResultTable& table) {
     entry.attempts = ToInteger(table.Cell(r, 3));
     entry.nextTry = ToInt64(table.Cell(r, 4));
     // A row that is no message still counts as one article, so that it is told and can leave.
-    entry.message = MessageFromJson(table.Cell(r, 5)).value_or(PushMessage{1, {}});
+    entry.message = MessageFromJson(table.Cell(r, 5)).value_or(PushMessage{1, {}, {}, {}, {}});
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -41,32 +41,6 @@ std::vector<OutboxEntry> EntriesOf(const ResultTable& table) {
 
 constexpr std::string_view kOutboxColumns =
     "select id,channel,created,attempts,next_try,message from push_outbox";
-
-// The statements that fold the channel's oldest waiting messages of articles into its oldest one, so that
-// with adding more messages it keeps kOutboxPerChannel at most. The folded message keeps the oldest's place
-// and age. A notice stays a message of its own: it tells of no article, and its caption would hide theirs.
-std::string FoldOldest(Connection& connection, int channel, int adding) {
-  const ResultTable count =
-      Query(connection, "select count(*) from push_outbox where channel=" + Int(channel));
-  const int excess = ToInteger(count.Cell(0, 0)) + adding - kOutboxPerChannel;
-  if (excess <= 0) return {};
-  std::vector<OutboxEntry> oldest;
-  for (OutboxEntry& entry : EntriesOf(Query(
-           connection, std::string(kOutboxColumns) + " where channel=" + Int(channel) + " order by id"))) {
-    if (!entry.message.notice.empty()) continue;
-    oldest.push_back(std::move(entry));
-    if (static_cast<int>(oldest.size()) == excess + 1) break;
-  }
-  if (oldest.size() < 2) return {};
-  PushMessage folded = oldest.front().message;
-  std::string others;
-  for (std::size_t i = 1; i < oldest.size(); ++i) {
-    folded.Append(oldest[i].message);
-    others += (others.empty() ? "" : ",") + Int(oldest[i].id);
-  }
-  return "update push_outbox set message='" + SqlQuoted(MessageToJson(folded)) +
-         "' where id=" + Int(oldest.front().id) + ";delete from push_outbox where id in (" + others + ");";
-}
 
 // The message with its listed articles' texts, as stored (GBK), in UTF-8.
 PushMessage InUtf8(PushMessage message) {
@@ -76,44 +50,52 @@ PushMessage InUtf8(PushMessage message) {
   return message;
 }
 
+// A message's insert for every channel that is on and takes it (those of 关注词 only, or the others; both
+// for a notice), as the channels stand when the unit is written.
+std::string InsertForChannels(const std::string& json, std::int64_t nowMs, const char* which) {
+  return "insert into push_outbox(channel,created,attempts,next_try,message) select id," + Int(nowMs) +
+         ",0," + Int(nowMs) + ",'" + json + "' from push_channels where enabled=1" + which + ";";
+}
+constexpr char kEveryChannel[] = "";
+constexpr char kAllArticles[] = " and coalesce(watched_only,0)<>1";
+constexpr char kWatchedOnly[] = " and watched_only=1";
+
+std::string NoticeJson(const std::string& caption, const std::string& text) {
+  PushMessage told;
+  told.notice = GbkToUtf8(caption);
+  told.detail = GbkToUtf8(text);
+  return SqlQuoted(MessageToJson(told));
+}
+
 // Stores the batches (texts GBK), oldest first, as one message each per enabled channel (the watched part for
 // a channel that says so), in one unit with done, which removes what they were made of. Returns the messages
 // added, -1 when the database refused.
 int StoreBatches(Connection& connection, const std::vector<PushBatch>& batches, std::string done,
                  std::int64_t nowMs, std::string* error) {
+  // What the channels take, as they are now; the unit asks them again as it writes.
+  const ResultTable on =
+      Query(connection, "select count(*),coalesce(sum(watched_only=1),0) from push_channels where enabled=1");
+  const int channels = ToInteger(on.Cell(0, 0));
+  const int watchedOnly = ToInteger(on.Cell(0, 1));
   std::string statements;
   int added = 0;
-  // Each text is made once, whatever the number of channels that send it.
-  std::vector<std::string> allJson(batches.size()), watchedJson(batches.size());
-  for (const PushChannel& channel : ReadPushChannels(connection)) {
-    if (!channel.enabled) continue;
-    int adding = 0;
-    for (const PushBatch& batch : batches)
-      adding += ((channel.watchedOnly ? batch.watched : batch.all).count > 0) +
-                static_cast<int>(batch.notices.size());
-    if (adding == 0) continue;
-    statements += FoldOldest(connection, channel.id, adding);
-    for (std::size_t b = 0; b < batches.size(); ++b) {
-      // A notice goes to a channel that pushes only 关注词 matches too: it is about the schemes, not
-      // articles.
-      for (const std::string& notice : batches[b].notices) {
-        PushMessage told;
-        told.notice = GbkToUtf8(notice);
-        statements += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
-                      Int(channel.id) + "," + Int(nowMs) + ",0," + Int(nowMs) + ",'" +
-                      SqlQuoted(MessageToJson(told)) + "');";
-        ++added;
-      }
-      const PushMessage& message = channel.watchedOnly ? batches[b].watched : batches[b].all;
-      if (message.count == 0) continue;
-      std::string& json = channel.watchedOnly ? watchedJson[b] : allJson[b];
-      if (json.empty()) json = SqlQuoted(MessageToJson(InUtf8(message)));
-      statements += "insert into push_outbox(channel,created,attempts,next_try,message) values(" +
-                    Int(channel.id) + "," + Int(nowMs) + ",0," + Int(nowMs) + ",'" + json + "');";
-      ++added;
+  for (const PushBatch& batch : batches) {
+    // A notice goes to a channel that pushes only 关注词 matches too: it is about the schemes, not articles.
+    for (const auto& [caption, text] : batch.notices) {
+      statements += InsertForChannels(NoticeJson(caption, text), nowMs, kEveryChannel);
+      added += channels;
+    }
+    if (batch.all.count > 0) {
+      statements += InsertForChannels(SqlQuoted(MessageToJson(InUtf8(batch.all))), nowMs, kAllArticles);
+      added += channels - watchedOnly;
+    }
+    if (batch.watched.count > 0) {
+      statements += InsertForChannels(SqlQuoted(MessageToJson(InUtf8(batch.watched))), nowMs, kWatchedOnly);
+      added += watchedOnly;
     }
   }
   statements += done;
+  if (statements.empty()) return 0;
   std::string failure;
   if (!ExecuteAtomically(connection, statements, failure)) {
     if (error != nullptr) *error = failure;
@@ -165,7 +147,7 @@ PushBatch LeftBehind(Connection& connection, const std::function<bool()>& others
   {
     std::lock_guard lock(roundsMutex);
     finished.swap(roundsFinished);
-    for (const PushRound& round : finished) folded += (folded.empty() ? "" : ",") + Int(round.id);
+    for (const PushRound& round : finished) folded.append(folded.empty() ? "" : ",").append(Int(round.id));
     const auto isFinished = [&finished](std::int64_t id) {
       return std::any_of(finished.begin(), finished.end(), [id](const PushRound& f) { return f.id == id; });
     };
@@ -223,64 +205,32 @@ PushBatch LeftBehind(Connection& connection, const std::function<bool()>& others
   return batch;
 }
 
-// The articles the queue holds; done gets the statement that removes them.
-PushBatch Queued(Connection& connection, std::string& done) {
-  PushBatch batch;
-  if (!HasTable(connection, "push_queue")) return batch;
-  const ResultTable queued =
-      Query(connection, "select id,site,title,url,keyword from push_queue order by id");
-  if (queued.RowCount() == 0) return batch;
-  for (int r = 0; r < queued.RowCount(); ++r) {
-    batch.Add({queued.Cell(r, 1), queued.Cell(r, 2), queued.Cell(r, 3), queued.Cell(r, 4)});
-  }
-  // Rows queued after the read have higher ids and wait for the next fold.
-  done += "delete from push_queue where id<=" + queued.Cell(queued.RowCount() - 1, 0) + ";";
-  return batch;
-}
-
 // Folds are serialized, so that two never make messages of the same rows.
 std::mutex folding;
 
 }  // namespace
 
 bool EnsurePushTables(Connection& connection) {
-  if (HasTable(connection, "push_queue") && HasTable(connection, "push_rounds") &&
-      HasTable(connection, "push_outbox") && HasTable(connection, "push_health")) {
+  if (HasTable(connection, "push_rounds") && HasTable(connection, "push_outbox") &&
+      HasTable(connection, "push_health")) {
     return true;
   }
   return ExecuteAtomically(
              connection,
-             "create table if not exists push_queue(id INTEGER PRIMARY KEY, article INTEGER, site TEXT, "
-             "title "
-             "TEXT, url TEXT, keyword TEXT);"
              "create table if not exists push_rounds(id INTEGER PRIMARY KEY, first INTEGER, schemes TEXT, "
              "watching TEXT);"
-             "create table if not exists push_outbox(id INTEGER PRIMARY KEY, channel INTEGER, created "
-             "INTEGER, "
-             "attempts INTEGER, next_try INTEGER, message TEXT);"
+             "create table if not exists push_outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, channel INTEGER, "
+             "created INTEGER, attempts INTEGER, next_try INTEGER, message TEXT);"
              "create table if not exists push_health(channel INTEGER PRIMARY KEY, last_delivery TEXT, "
              "last_error TEXT, failures INTEGER)") &&
-         HasTable(connection, "push_queue") && HasTable(connection, "push_rounds") &&
-         HasTable(connection, "push_outbox") && HasTable(connection, "push_health");
+         HasTable(connection, "push_rounds") && HasTable(connection, "push_outbox") &&
+         HasTable(connection, "push_health");
 }
 
 bool AnyPushChannelOn(Connection& connection) {
   if (!HasTable(connection, "push_channels")) return false;
   const ResultTable on = Query(connection, "select count(*) from push_channels where enabled=1");
   return ToInteger(on.Cell(0, 0)) > 0;
-}
-
-std::string QueueArticleStatement(const std::string& keyword) {
-  return "insert into push_queue(article,site,title,url,keyword) select id,planname,title,url,'" +
-         SqlQuoted(keyword) + "' from info where id=last_insert_rowid()";
-}
-
-int FoldQueue(Connection& connection, std::int64_t nowMs, std::string* error) {
-  std::lock_guard lock(folding);
-  std::string done;
-  const PushBatch batch = Queued(connection, done);
-  if (done.empty()) return 0;
-  return StoreBatches(connection, {batch}, done, nowMs, error);
 }
 
 void PushBatch::Add(PushArticle article) {
@@ -303,10 +253,10 @@ std::optional<std::int64_t> PushRoundsReady(Connection& connection) {
   // Fails to run while push_channels or push_rounds is missing.
   static constexpr char kReady[] =
       "select (select count(*) from push_channels where enabled=1),(select count(*) from sqlite_master "
-      "where type='table' and lower(name) in ('push_queue','push_rounds','push_outbox','push_health')),"
+      "where type='table' and lower(name) in ('push_rounds','push_outbox','push_health')),"
       "(select coalesce(max(id),0) from push_rounds)";
   ResultTable ready = Query(connection, kReady);
-  if (ready.RowCount() == 0 || ToInteger(ready.Cell(0, 1)) < 4) {
+  if (ready.RowCount() == 0 || ToInteger(ready.Cell(0, 1)) < 3) {
     if (!AnyPushChannelOn(connection) || !EnsurePushTables(connection)) return std::nullopt;
     ready = Query(connection, kReady);
   }
@@ -349,14 +299,22 @@ void LeavePushRound(const PushRound& round) {
   if (roundsUnderWay.erase(round.id) > 0 && round.written) roundsLeft.insert(round.id);
 }
 
+bool PushRoundsWaiting() {
+  std::lock_guard lock(roundsMutex);
+  return !roundsFinished.empty() || !roundsLeft.empty();
+}
+
+std::string NoticeStatement(const std::string& caption, const std::string& text, std::int64_t nowMs) {
+  return InsertForChannels(NoticeJson(caption, text), nowMs, kEveryChannel);
+}
+
 int FoldRounds(Connection& connection, std::int64_t nowMs, const std::function<bool()>& othersGone,
                std::string* error) {
   std::lock_guard lock(folding);
   std::string done;
   std::vector<PushRound> finished;
   std::vector<std::int64_t> left;
-  std::vector<PushBatch> batches{Queued(connection, done),
-                                 LeftBehind(connection, othersGone, finished, left, done)};
+  std::vector<PushBatch> batches{LeftBehind(connection, othersGone, finished, left, done)};
   for (PushRound& round : finished) batches.push_back(std::move(round.alerted));
   if (done.empty() && finished.empty()) return 0;
   const int added = StoreBatches(connection, batches, done, nowMs, error);
@@ -403,6 +361,51 @@ bool MarkFailed(Connection& connection, std::int64_t id, int attempts, std::int6
 }
 
 bool DropMessage(Connection& connection, std::int64_t id) { return MarkDelivered(connection, id); }
+
+bool KeepRest(Connection& connection, std::int64_t id, std::int64_t created, const PushMessage& rest) {
+  return ExecuteAtomically(connection, "update push_outbox set created=" + Int(created) + ",message='" +
+                                           SqlQuoted(MessageToJson(rest)) + "' where id=" + Int(id));
+}
+
+int TrimOutbox(Connection& connection, const std::set<std::int64_t>& inFlight, int perChannel,
+               std::string* error) {
+  if (!HasTable(connection, "push_outbox")) return 0;
+  const ResultTable over =
+      Query(connection,
+            "select channel,count(*) from push_outbox group by channel having count(*)>" + Int(perChannel));
+  std::string statements;
+  int folded = 0;
+  for (int r = 0; r < over.RowCount(); ++r) {
+    const int excess = ToInteger(over.Cell(r, 1)) - perChannel;
+    // The oldest messages of articles, none in flight: a notice tells of no article and its caption would
+    // hide theirs, and what is folded into a message being sent would leave with it unsent.
+    std::vector<OutboxEntry> oldest;
+    for (OutboxEntry& entry : EntriesOf(Query(connection, std::string(kOutboxColumns) + " where channel=" +
+                                                              over.Cell(r, 0) + " order by id"))) {
+      if (!entry.message.notice.empty() || inFlight.contains(entry.id)) continue;
+      oldest.push_back(std::move(entry));
+      if (static_cast<int>(oldest.size()) == excess + 1) break;
+    }
+    if (oldest.size() < 2) continue;
+    std::vector<std::pair<std::int64_t, PushMessage>> messages;
+    std::string others;
+    for (OutboxEntry& entry : oldest) {
+      if (!messages.empty()) others.append(others.empty() ? "" : ",").append(Int(entry.id));
+      messages.emplace_back(entry.created, std::move(entry.message));
+    }
+    statements += "update push_outbox set message='" + SqlQuoted(MessageToJson(FoldMessages(messages))) +
+                  "' where id=" + Int(oldest.front().id) + ";delete from push_outbox where id in (" + others +
+                  ");";
+    folded += static_cast<int>(oldest.size()) - 1;
+  }
+  if (statements.empty()) return 0;
+  std::string failure;
+  if (!ExecuteAtomically(connection, statements, failure)) {
+    if (error != nullptr) *error = failure;
+    return -1;
+  }
+  return folded;
+}
 
 ChannelHealth ReadChannelHealth(Connection& connection, int channel) {
   ChannelHealth health;

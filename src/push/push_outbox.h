@@ -8,9 +8,10 @@
 //    keyword marks, a round a crash ended is read back at the next start; a round that ends hands its
 //    alerting articles, kept in memory, to the sender's fold, so an article costs its insert nothing more
 //    and the round's end nothing but the handing over;
-//  - push_queue: articles queued one by one, as an earlier version did; what it holds is folded at the start;
 //  - push_outbox: after a round's end the sender's thread makes its articles one message per enabled
-//    channel, in one unit with the removal of the round's row, before it sends anything; then delivers them;
+//    channel, in one unit with the removal of the round's row, before it sends anything; then delivers them.
+//    A notice (a login that expired) is a message of its own for every channel that is on, written as it
+//    turns;
 //  - push_health: per channel the last delivery, the last error and the failures in a row.
 //
 // The tables are made when first needed. Times are milliseconds since the epoch.
@@ -42,17 +43,13 @@ bool AnyPushChannelOn(Connection& connection);
 // here when one is missing); nothing otherwise.
 std::optional<std::int64_t> PushRoundsReady(Connection& connection);
 
-// The statement that queues the article just inserted into info on the same connection, to follow its
-// insert in one text (after any statement that records beside it, which must not move last_insert_rowid).
-// keyword is the 关注词 that matched (GBK), "" for none.
-std::string QueueArticleStatement(const std::string& keyword);
-
 // What a fold makes messages of: every alerting article, and those a 关注词 matched. Each part lists its
 // first articles and counts the rest, so that a flood costs a round no more than its count.
 struct PushBatch {
   PushMessage all, watched;
-  // Notices for every channel, each a message of its own (GBK as kept, UTF-8 once stored).
-  std::vector<std::string> notices;
+  // Notices for every channel, each a message of its own: its caption and its text (GBK as kept, UTF-8 once
+  // stored). Only those the database refused as they turned wait here.
+  std::vector<std::pair<std::string, std::string>> notices;
   void Add(PushArticle article);
   // Adds one only by its count when neither part has room to list it.
   void Add(std::string_view site, std::string_view title, std::string_view url, std::string_view keyword);
@@ -87,6 +84,13 @@ std::string PushRoundWatchingStatement(const PushRound& round);
 bool FinishPushRound(PushRound round);
 // The round is over without its end (a stop): its row, if written, is read back by the next fold.
 void LeavePushRound(const PushRound& round);
+// Whether rounds of this program ended and their articles wait in memory for a fold.
+bool PushRoundsWaiting();
+
+// The statement that makes a notice, caption and text GBK, a message of its own for every channel that is
+// on, now: to run in one unit with what records that the notice was told (the scheme's health), so that it
+// is sent once, whatever ends the program.
+std::string NoticeStatement(const std::string& caption, const std::string& text, std::int64_t nowMs);
 
 // A message waiting in the outbox.
 struct OutboxEntry {
@@ -98,21 +102,24 @@ struct OutboxEntry {
   PushMessage message;
 };
 
-// Turns the queued articles into one message per enabled channel (only watched ones for a channel that
-// says so), in one unit with their removal from the queue, and folds the oldest messages of a channel
-// beyond kOutboxPerChannel into one. Returns the messages it added; -1 when the database refused (the queue
-// then stays as it was). Callers on several threads are serialized.
-int FoldQueue(Connection& connection, std::int64_t nowMs, std::string* error = nullptr);
-
-// Makes the channels' messages, oldest first, of what is waiting: the queue, the rows of rounds this program
-// left without their end (a stop), the rounds it finished (from memory), and, when othersGone says so, the
-// rows no round of this program knows (another run's, which a crash ended; read up to the first article of
-// this program's rounds with a row, which that run never stored). othersGone is asked only when
-// there is such a row; it must answer whether no other program can have a round under way. All in one unit
-// with the removal of the rows; the finished rounds wait for the next fold when the database refused.
-// Returns the messages added, -1 when the database refused.
+// Makes the channels' messages, oldest first, of what is waiting: the rows of rounds this program left
+// without their end (a stop), the rounds it finished (from memory), and, when othersGone says so, the rows
+// no round of this program knows (another run's, which a crash ended; read up to the first article of this
+// program's rounds with a row, which that run never stored). othersGone is asked only when there is such a
+// row; it must answer whether no other program can have a round under way. All in one unit with the removal
+// of the rows; the channels are those on as the unit is written, so a channel deleted meanwhile gets
+// nothing. The finished rounds wait for the next fold when the database refused. Only new messages are
+// written: whichever program folds, no message waiting is touched. Returns the messages added, -1 when the
+// database refused.
 int FoldRounds(Connection& connection, std::int64_t nowMs, const std::function<bool()>& othersGone,
                std::string* error = nullptr);
+
+// Folds the oldest messages of articles of each channel beyond perChannel into one, keeping each
+// one's age (a notice stays a message of its own). The messages in flight are left alone: what is folded into
+// a message is sent with it. Only the program that delivers may do this. Returns the messages folded away,
+// -1 when the database refused.
+int TrimOutbox(Connection& connection, const std::set<std::int64_t>& inFlight,
+               int perChannel = kOutboxPerChannel, std::string* error = nullptr);
 
 // Every waiting message of the channel, oldest first.
 std::vector<OutboxEntry> WaitingMessages(Connection& connection, int channel);
@@ -127,6 +134,8 @@ bool MarkDelivered(Connection& connection, std::int64_t id);
 bool MarkFailed(Connection& connection, std::int64_t id, int attempts, std::int64_t nextTry);
 // A message given up on leaves the outbox.
 bool DropMessage(Connection& connection, std::int64_t id);
+// Only a part of a folded message was given up: what is left of it, with the age of its oldest part.
+bool KeepRest(Connection& connection, std::int64_t id, std::int64_t created, const PushMessage& rest);
 
 // What the channel list shows of a channel; texts GBK.
 struct ChannelHealth {

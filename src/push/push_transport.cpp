@@ -139,6 +139,11 @@ PushAnswer SendMail(const MailPush& request, const PushLimits& limits, std::stop
   Transfer& transfer = exchange.transfer;
   transfer.upload = request.mail;
   const char* const errorBuffer = exchange.errorBuffer;
+  // Only the three words are known; any other would send the password in the clear.
+  if (request.tls != "smtps" && request.tls != "starttls" && request.tls != "none") {
+    answer.error = "unknown encryption \"" + request.tls + "\"";
+    return answer;
+  }
   const bool smtps = request.tls == "smtps";
   const std::string url =
       std::string(smtps ? "smtps://" : "smtp://") + request.server + ":" + std::to_string(request.port);
@@ -184,6 +189,11 @@ PushAnswer SendMail(const MailPush& request, const PushLimits& limits, std::stop
   answer.answered = true;
   answer.body = "SMTP " + std::to_string(status);
   return answer;
+}
+
+PushAnswer Send(const PushRequest& request, const PushLimits& limits, std::stop_token stop) {
+  if (const MailPush* mail = std::get_if<MailPush>(&request)) return SendMail(*mail, limits, std::move(stop));
+  return PostHttp(std::get<HttpPush>(request), limits, std::move(stop));
 }
 
 }  // namespace qw

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace qw {
@@ -28,7 +29,7 @@ struct HttpPush {
 struct MailPush {
   std::string server;  // host name
   int port = 465;
-  std::string tls;  // "smtps", "starttls" or "none"
+  std::string tls;  // "smtps", "starttls" or "none"; any other word sends nothing
   std::string user, password, from, to;
   // The certificates (a PEM file) the server's is checked against instead of the system's; "" for the
   // system's. The server's certificate and name are always checked under TLS.
@@ -37,9 +38,13 @@ struct MailPush {
   std::string mail;
 };
 
+// One request to a service, of either shape.
+using PushRequest = std::variant<HttpPush, MailPush>;
+
 struct PushAnswer {
-  // The request went out and an answer came (any status).
+  // The request went out and an answer came (any status); for mail, the server took it.
   bool answered = false;
+  // The HTTP status, or the SMTP server's last reply code (also when it refused).
   long status = 0;
   // The start of the answer's body, as it came.
   std::string body;
@@ -51,5 +56,6 @@ struct PushAnswer {
 
 PushAnswer PostHttp(const HttpPush& request, const PushLimits& limits, std::stop_token stop = {});
 PushAnswer SendMail(const MailPush& request, const PushLimits& limits, std::stop_token stop = {});
+PushAnswer Send(const PushRequest& request, const PushLimits& limits, std::stop_token stop = {});
 
 }  // namespace qw

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -83,13 +82,15 @@ AddressClass ClassifyAddress(const IpAddress& address) {
   return AddressClass::kPublic;
 }
 
-AddressRule::AddressRule(const std::vector<IpAddress>& ownAddresses, std::vector<IpAddress> takenAsPublic)
-    : takenAsPublic_(std::move(takenAsPublic)) {
-  if (ownAddresses.empty()) return;
-  const AddressClass first = Classify(ownAddresses.front());
-  const bool oneClass = std::all_of(ownAddresses.begin(), ownAddresses.end(),
-                                    [&](const IpAddress& address) { return Classify(address) == first; });
-  if (oneClass && first != AddressClass::kNever) own_ = first;
+AddressRule::AddressRule(std::vector<IpAddress> ownAddresses, int ownPort,
+                         std::vector<IpAddress> takenAsPublic)
+    : own_(std::move(ownAddresses)), ownPorts_{ownPort}, takenAsPublic_(std::move(takenAsPublic)) {
+  if (std::any_of(own_.begin(), own_.end(),
+                  [this](const IpAddress& address) { return Classify(address) == AddressClass::kPublic; })) {
+    own_.clear();
+  }
+  if (ownPort == 80) ownPorts_.push_back(443);
+  if (ownPort == 443) ownPorts_.push_back(80);
 }
 
 AddressClass AddressRule::Classify(const IpAddress& address) const {
@@ -99,24 +100,11 @@ AddressClass AddressRule::Classify(const IpAddress& address) const {
   return ClassifyAddress(address);
 }
 
-bool AddressRule::Allows(const IpAddress& address) const {
+bool AddressRule::Allows(const IpAddress& address, int port) const {
   const AddressClass target = Classify(address);
-  return target == AddressClass::kPublic || (target != AddressClass::kNever && target == own_);
-}
-
-std::vector<IpAddress> TestPublicAddresses() {
-  std::vector<IpAddress> addresses;
-  const char* listed = std::getenv(kTestPublicAddressesVariable);
-  if (listed == nullptr) return addresses;
-  std::string_view rest(listed);
-  while (!rest.empty()) {
-    const std::size_t comma = rest.find(',');
-    if (const std::optional<IpAddress> address = IpAddress::Parse(rest.substr(0, comma))) {
-      addresses.push_back(*address);
-    }
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-  }
-  return addresses;
+  if (target == AddressClass::kPublic) return true;
+  return target != AddressClass::kNever && std::find(own_.begin(), own_.end(), address) != own_.end() &&
+         std::find(ownPorts_.begin(), ownPorts_.end(), port) != ownPorts_.end();
 }
 
 }  // namespace qw

@@ -1,9 +1,10 @@
 #pragma once
-// Which network addresses a rendered page may reach. A page from the internet reaches the internet only:
-// never this machine (loopback), the user's own network (private ranges, link-local) or addresses that name
-// no one host (unspecified, multicast, broadcast, reserved). A page whose own address is itself on this
-// machine or on the user's network (a board on the home server, a router's list) may reach that same class of
-// address, and the internet, but no other.
+// Which network addresses a rendered page may reach. A page reaches the internet, and beside it only its own
+// service: the addresses its own host resolved to, on its own port. Everything else on this machine
+// (loopback), on the user's own network (private ranges, link-local) and every address that names no one host
+// (unspecified, multicast, broadcast, reserved) is refused, so a page from the internet gets nothing from the
+// user's machine or network, and a board on the home server gets nothing from the router or the programs
+// beside it.
 //
 // The rule decides on addresses, never on names: the caller resolves a name, asks about each address, and
 // connects to exactly an address the rule allowed, so a name that answers differently the next time (DNS
@@ -17,7 +18,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,28 +47,24 @@ enum class AddressClass {
 
 AddressClass ClassifyAddress(const IpAddress& address);
 
-// The environment variable that tests alone set: a comma-separated list of addresses taken as public,
-// so that tests, which may use loopback addresses only, can play a page from the internet on 127.0.0.2.
-inline constexpr char kTestPublicAddressesVariable[] = "QUILLWATCH_TEST_PUBLIC_ADDRESSES";
-
 class AddressRule {
  public:
-  // The rule for a page whose own host resolved to ownAddresses. The page's own class is that of its
-  // addresses when they all share one class; a host with addresses of several classes is taken as public.
-  // Addresses in takenAsPublic count as public wherever they appear (the tests' seam).
-  AddressRule(const std::vector<IpAddress>& ownAddresses, std::vector<IpAddress> takenAsPublic = {});
+  // The rule for a page whose own host resolved to ownAddresses and which is served on ownPort. When none of
+  // them is on the internet (a board on the home server), they are open to the page on ownPort, and where
+  // that is 80 or 443 on the other of the two as well (a site that moves between http and https). A host
+  // that also resolves to the internet opens nothing local: its name could lead a page from the internet to
+  // the user's network. Addresses in takenAsPublic count as public wherever they appear (the tests' seam,
+  // browser/test_seams.h).
+  AddressRule(std::vector<IpAddress> ownAddresses, int ownPort, std::vector<IpAddress> takenAsPublic = {});
 
-  AddressClass Classify(const IpAddress& address) const;
-  bool Allows(const IpAddress& address) const;
-  AddressClass OwnClass() const { return own_; }
+  bool Allows(const IpAddress& address, int port) const;
 
  private:
-  std::vector<IpAddress> takenAsPublic_;
-  AddressClass own_ = AddressClass::kPublic;
-};
+  AddressClass Classify(const IpAddress& address) const;
 
-// The addresses listed in kTestPublicAddressesVariable; empty when it is unset. Entries that are not address
-// literals are left out.
-std::vector<IpAddress> TestPublicAddresses();
+  std::vector<IpAddress> own_;
+  std::vector<int> ownPorts_;
+  std::vector<IpAddress> takenAsPublic_;
+};
 
 }  // namespace qw

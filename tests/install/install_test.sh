@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # make install and make uninstall, done the way the Makefile does them, into a temporary prefix:
-#   install_test.sh BUILD_DIR SOURCE_DIR
+#   install_test.sh BUILD_DIR SOURCE_DIR SANDBOX_PROBE
+# SANDBOX_PROBE is the helpers' own check of the web engine's sandbox (tests/sandbox/probe_main.cpp).
 # The prefix holds a space, a dollar sign and a percent sign, which the desktop entry must quote.
 set -euo pipefail
 build=$1
 source=$2
+sandbox_probe=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/my \$prefix 100%"
@@ -83,18 +85,38 @@ done
 grep -aq "CREATE TABLE rule" "$program/mavo.sdb" && grep -aq "CREATE TABLE info" "$program/mavo.sdb" ||
   fail "mavo.sdb lacks the program's tables"
 
+# The installed helpers read none of the tests' variables.
+for exe in quillwatch-render quillwatch-login; do
+  for variable in QUILLWATCH_TEST_PUBLIC_ADDRESSES QUILLWATCH_LOGIN_TEST_SCRIPT; do
+    if grep -qaF "$variable" "$program/$exe"; then fail "the installed $exe reads $variable"; fi
+  done
+done
+
 # The installed renderer starts its engine and answers a job: a page where nothing listens fails with the
-# engine's reason. Its input stays open until the answer is in, as the program keeps it.
+# engine's reason, and the engine says nothing on standard error. Where the system refuses user namespaces,
+# the answer is the helpers' refusal instead. Its input stays open until the answer is in, as the program
+# keeps it.
+refused=
+probe_status=0
+refused=$("$sandbox_probe") || probe_status=$?
+[ "$probe_status" = 2 ] || refused=
 coproc renderer { "$program/quillwatch-render" 2>"$work/render.log"; }
 printf '{"id":7,"url":"http://127.0.0.1:1/"}\n' >&"${renderer[1]}"
 answer=
 read -r -t 60 answer <&"${renderer[0]}" || true
 exec {renderer[1]}>&-
 wait "$renderer_PID" || true
+if [ -n "$refused" ]; then
+  echo "skipped: the installed renderer's page, as the web engine's sandbox cannot run here: $refused"
+  expected="\"error\":\"$refused\""
+else
+  expected='"error":"页面打不开'
+fi
 case $answer in
-  *'"error":"页面打不开'*) ;;
+  *"$expected"*) ;;
   *) cat "$work/render.log"; fail "the installed renderer answered: $answer" ;;
 esac
+[ ! -s "$work/render.log" ] || { cat "$work/render.log"; fail "the installed renderer wrote on standard error"; }
 case $answer in
   *'"id":7'*) ;;
   *) fail "the installed renderer's answer is not the job's: $answer" ;;

@@ -1,6 +1,6 @@
 // A scheme behind a login: while its cookie opens the board it stores as any other; once the session has
-// expired, its check says 可能需要重新登录 (once in the status lines, as it turns), and a new login's cookie
-// brings it back.
+// expired, its check says 可能需要重新登录 (once in the status lines and once to every channel, as it turns,
+// whatever ends the program then), and a new login's cookie brings it back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,8 +125,12 @@ TEST_F(LoginExpiryTest, AnExpiredLoginIsNamedOnceAndANewLoginBringsTheSchemeBack
     EXPECT_EQ(Outcome(), "可能需要重新登录");
     EXPECT_NE(lines.find(turned), std::string::npos) << lines;
     ASSERT_EQ(Pushed().size(), pushedBefore + 1);
-    // A message of its own, which counts no article, and reaches a channel that pushes only 关注词 matches.
-    EXPECT_EQ(Pushed().back(), "方案3（会员版）可能需要重新登录，请在方案设置中点“登录获取”");
+    // A message of its own, which counts no article, and reaches a channel that pushes only 关注词 matches:
+    // its caption says what happened, its text what to do.
+    EXPECT_EQ(Pushed().back(), "方案3（会员版）可能需要重新登录");
+    const OutboxEntry told = WaitingMessages(db_, channel_).back();
+    EXPECT_EQ(told.message.count, 0);
+    EXPECT_EQ(told.message.detail, "请在方案设置中点“登录获取”");
     EXPECT_EQ(WaitingMessages(db_, watchedOnly_).size(), watchedBefore + 1);
     // Said as it turns, not every round.
     lines = Pass();
@@ -140,6 +144,26 @@ TEST_F(LoginExpiryTest, AnExpiredLoginIsNamedOnceAndANewLoginBringsTheSchemeBack
   LogIn("");
   Pass();
   EXPECT_EQ(Outcome(), "采集区域为空");
+}
+
+// The notice is written as the login turns, in one unit with the health that says so: before the round's
+// end hands anything to the sender, so that a crash from then on neither loses it nor, the health being
+// written, tells it again.
+TEST_F(LoginExpiryTest, ANoticeIsWrittenAsItTurns) {
+  board_.SetRefusal(test::LoginBoardServer::Refusal::kForbidden);
+  LogIn(board_.NewSession());
+  Pass();
+  Pushed();
+  board_.ExpireSessions();
+  Pass();
+  std::vector<std::string> written;
+  for (const OutboxEntry& entry : WaitingMessages(db_, channel_))
+    written.push_back(PushCaption(entry.message));
+  EXPECT_EQ(written.back(), "方案3（会员版）可能需要重新登录");
+  HealthBook reread;
+  reread.Load(db_);
+  EXPECT_TRUE(LoginExpired(reread.Of(3)));
+  EXPECT_EQ(Pushed().size(), written.size());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The mail kind through libcurl against an SMTP server of the test's own on loopback, in the clear, over
 // SMTPS and after STARTTLS with a certificate the test makes: the envelope, the login, the headers, the
-// encoded subject and the body; a server that cannot prove its name gets none of them.
+// encoded subject and the body; a server that cannot prove its name gets none of them. The headers are
+// valid whatever the desktop's language: an English date, a Message-ID, a long subject in encoded words of
+// 75 characters at most, a list of recipients.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,6 +13,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -19,6 +25,7 @@
 
 #include "push/push_kinds.h"
 #include "support/http_test_server.h"
+#include "support/temp_dir.h"
 
 namespace qw {
 namespace {
@@ -41,6 +48,9 @@ enum class Tls { kNone, kSmtps, kStartTls };
 class SmtpReceiver {
  public:
   explicit SmtpReceiver(Tls tls = Tls::kNone, const test::TlsIdentity* identity = nullptr) : tls_(tls) {
+    // A client that hangs up before the receiver's last answer would end the test program by SIGPIPE:
+    // SSL_write and write do not suppress it.
+    ::signal(SIGPIPE, SIG_IGN);
     if (identity != nullptr) context_ = identity->ServerContext();
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -178,7 +188,7 @@ PushAnswer Send(int port, const std::string& tls, const std::string& cafile) {
   std::string error;
   const std::optional<PushRequest> request = BuildPushRequest(channel, message, 1'700'000'000'000, error);
   EXPECT_TRUE(request) << error;
-  return request ? SendMail(request->mail, {}) : PushAnswer{};
+  return request ? Send(*request, {}) : PushAnswer{};
 }
 
 // The envelope, the login, the headers, the encoded subject and the body, as the receiver got them.
@@ -212,7 +222,7 @@ TEST(PushMailTest, AMailCarriesItsEncodedSubjectAndBody) {
   SmtpReceiver receiver;
   const PushAnswer answer = Send(receiver.Port(), "none", "");
   ASSERT_TRUE(answer.answered) << answer.error;
-  EXPECT_TRUE(PushAccepted("mail", answer));
+  EXPECT_EQ(JudgeAnswer("mail", answer), PushVerdict::kDelivered);
   ExpectTheMail(receiver.Transcript());
 }
 
@@ -230,6 +240,7 @@ TEST(PushMailTest, TlsCarriesTheMailOnlyToAServerThatProvesItsName) {
   const Case cases[] = {
       {"smtps trusted", Tls::kSmtps, "smtps", identity.caFile, true, ""},
       {"starttls trusted", Tls::kStartTls, "starttls", identity.caFile, true, ""},
+      {"STARTTLS in capitals", Tls::kStartTls, " STARTTLS ", identity.caFile, true, ""},
       {"smtps by default", Tls::kSmtps, "smtps", "", false, "certificate"},
       {"starttls by default", Tls::kStartTls, "starttls", "", false, "certificate"},
       {"starttls not offered", Tls::kNone, "starttls", identity.caFile, false, "STARTTLS"},
@@ -241,7 +252,7 @@ TEST(PushMailTest, TlsCarriesTheMailOnlyToAServerThatProvesItsName) {
     const std::string got = receiver.Transcript();
     ASSERT_EQ(answer.answered, c.delivered) << answer.error << "\n" << got;
     if (c.delivered) {
-      EXPECT_TRUE(PushAccepted("mail", answer));
+      EXPECT_EQ(JudgeAnswer("mail", answer), PushVerdict::kDelivered);
       // Nothing but the greeting and STARTTLS before the session is encrypted.
       const std::size_t secured = got.find("<TLS>");
       ASSERT_NE(secured, std::string::npos) << got;
@@ -255,6 +266,92 @@ TEST(PushMailTest, TlsCarriesTheMailOnlyToAServerThatProvesItsName) {
     EXPECT_EQ(answer.error.find(kPassword), std::string::npos) << answer.error;
     EXPECT_EQ(answer.error.find(Base64(std::string("\0me\0", 4) + kPassword)), std::string::npos);
   }
+}
+
+// Whether text is UTF-8 that starts and ends with whole characters.
+bool WholeCharacters(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    i += length;
+  }
+  return true;
+}
+
+// A Chinese desktop's names of days and months, as a locale of the test's own compiled into a folder of its
+// own; false where the system cannot compile one.
+bool UseChineseDates(const test::TempDir& dir) {
+  std::ofstream(dir / "qw-time") << R"(comment_char %
+escape_char /
+LC_CTYPE
+copy "POSIX"
+END LC_CTYPE
+LC_TIME
+abday "<U65E5>";"<U4E00>";"<U4E8C>";"<U4E09>";"<U56DB>";"<U4E94>";"<U516D>"
+day "<U65E5>";"<U4E00>";"<U4E8C>";"<U4E09>";"<U56DB>";"<U4E94>";"<U516D>"
+abmon "1<U6708>";"2<U6708>";"3<U6708>";"4<U6708>";"5<U6708>";"6<U6708>";"7<U6708>";"8<U6708>";/
+      "9<U6708>";"10<U6708>";"11<U6708>";"12<U6708>"
+mon "1<U6708>";"2<U6708>";"3<U6708>";"4<U6708>";"5<U6708>";"6<U6708>";"7<U6708>";"8<U6708>";/
+    "9<U6708>";"10<U6708>";"11<U6708>";"12<U6708>"
+d_t_fmt "%a %b %e %H:%M:%S %Y"
+d_fmt "%m//%d//%y"
+t_fmt "%H:%M:%S"
+am_pm "AM";"PM"
+t_fmt_ampm "%I:%M:%S %p"
+END LC_TIME
+)";
+  // It warns of the categories left out, and writes the one given all the same.
+  const std::string command = "localedef -c -i " + (dir / "qw-time").string() + " -f UTF-8 " +
+                              (dir / "qw.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) < 0) return false;
+  setenv("LOCPATH", dir.path().c_str(), 1);
+  return std::setlocale(LC_TIME, "qw.UTF-8") != nullptr;
+}
+
+TEST(PushMailTest, TheHeadersAreValidWhateverTheDesktopsLanguage) {
+  const test::TempDir locales;
+  // A Chinese desktop's own setting: names of days and months in its language for any locale-aware call.
+  const bool chinese = UseChineseDates(locales);
+  PushMessage notice;
+  notice.notice = "方案12（" + std::string(30, 'x') + "一个名字很长的会员论坛版块）可能需要重新登录";
+  notice.detail = "请在方案设置中点“登录获取”";
+  const PushChannel channel{1,
+                            "mail",
+                            "mail",
+                            MakeConfig({{"server", "127.0.0.1"},
+                                        {"from", "me@example.org"},
+                                        {"to", "you@example.org; him@example.org ,her@example.org"}}),
+                            true,
+                            false};
+  std::string error;
+  const std::optional<PushRequest> request = BuildPushRequest(channel, notice, 1'781'308'800'000, error);
+  std::setlocale(LC_TIME, "C");
+  unsetenv("LOCPATH");
+  ASSERT_TRUE(request) << error;
+  const std::string mail = std::get<MailPush>(*request).mail;
+  const std::string head = mail.substr(0, mail.find("\r\n\r\n") + 2);
+  EXPECT_NE(head.find("\r\nDate: Sat, 13 Jun 2026 00:00:00 +0000\r\n"), std::string::npos) << head;
+  EXPECT_TRUE(std::regex_search(head, std::regex("\r\nMessage-ID: <[^<>@ ]+@example\\.org>\r\n"))) << head;
+  EXPECT_NE(head.find("\r\nTo: you@example.org, him@example.org, her@example.org\r\n"), std::string::npos)
+      << head;
+  // The subject: encoded words of whole characters, each 75 characters at most, on folded lines.
+  const std::size_t start = head.find("Subject: ") + 9;
+  const std::string subject = head.substr(start, head.find("\r\nDate:", start) - start);
+  std::string decoded;
+  int words = 0;
+  const std::regex encoded("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?=");
+  for (std::sregex_iterator word(subject.begin(), subject.end(), encoded), end; word != end; ++word) {
+    ++words;
+    EXPECT_LE(word->length(0), 75);
+    const std::string piece = Unbase64((*word)[1]);
+    EXPECT_TRUE(WholeCharacters(piece)) << piece;
+    decoded += piece;
+  }
+  EXPECT_GT(words, 1);
+  EXPECT_EQ(decoded, notice.notice);
+  if (!chinese)
+    GTEST_SKIP() << "no zh_CN locale could be made here; the date was checked in the C locale only";
 }
 
 }  // namespace

@@ -110,5 +110,54 @@ TEST(PushMessageTest, FoldingKeepsTheOldestListedAndEveryArticleCounted) {
   EXPECT_FALSE(MessageFromJson("not json"));
 }
 
+// Messages folded together at a channel's limit keep each one's age: at 24 hours only the parts that old are
+// given up, and what is left keeps the age of its own oldest part.
+TEST(PushMessageTest, FoldedMessagesAreGivenUpEachAtItsOwnAge) {
+  const PushMessage folded =
+      FoldMessages({{100, Articles(15, "a")}, {200, Articles(10, "b")}, {300, Articles(2, "c")}});
+  EXPECT_EQ(folded.count, 27);
+  ASSERT_EQ(folded.listed.size(), 20u);
+  EXPECT_EQ(folded.parts, (std::vector<PushPart>{{100, 15, 15}, {200, 10, 5}, {300, 2, 0}}));
+  const std::optional<PushMessage> back = MessageFromJson(MessageToJson(folded));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, folded);
+
+  struct Case {
+    std::int64_t cutOff;
+    int givenUp;
+    int restCount;
+    std::size_t restListed;
+    std::int64_t restCreated;
+  };
+  const Case cases[] = {
+      {99, 0, 27, 20, 100}, {150, 15, 12, 5, 200}, {250, 25, 2, 0, 300}, {300, 27, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cutOff);
+    const PartsGivenUp given = GiveUpParts(folded, 100, c.cutOff);
+    EXPECT_EQ(given.articles, c.givenUp);
+    ASSERT_EQ(given.rest.has_value(), c.restCount > 0);
+    if (!given.rest) continue;
+    EXPECT_EQ(given.rest->count, c.restCount);
+    EXPECT_EQ(given.rest->listed.size(), c.restListed);
+    if (c.givenUp > 0 && c.restListed > 0) {
+      EXPECT_EQ(given.rest->listed.front().title, "b1");
+    }
+    EXPECT_EQ(given.restCreated, c.restCreated);
+  }
+  // A message never folded goes whole at its age.
+  EXPECT_FALSE(GiveUpParts(Articles(3), 100, 100).rest);
+  EXPECT_EQ(GiveUpParts(Articles(3), 100, 99).rest, Articles(3));
+}
+
+// A notice's text is its own: the caption says what happened, the body what to do, neither repeated.
+TEST(PushMessageTest, ANoticeSaysItsCaptionOnceAndItsTextOnce) {
+  PushMessage notice;
+  notice.notice = "方案3（会员版）可能需要重新登录";
+  notice.detail = "请在方案设置中点“登录获取”";
+  EXPECT_EQ(PushCaption(notice), notice.notice);
+  EXPECT_EQ(PushBody(notice), notice.detail);
+  EXPECT_EQ(PushBody(notice, {12, false}), "请在方案设置中点“登录获");
+}
+
 }  // namespace
 }  // namespace qw

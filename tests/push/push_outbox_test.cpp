@@ -1,14 +1,16 @@
-// The outbox: an article is queued with its insert, a round's end turns the queue into one message per
-// channel in one unit, a channel never keeps more than its limit of messages, and the channels' secrets make
-// the database file private.
+// The outbox: a round's end becomes one message per channel in one unit, a channel never keeps more than its
+// limit of messages (and never folds into the one being sent), a channel's id is never given to another,
+// and the channels' secrets make the database file private.
 #include "push/push_outbox.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 #include "push/push_channel.h"
+#include "push/stored_round.h"
 #include "storage/database_fixture.h"
 #include "storage/keyword_marks.h"
 #include "text/encoding.h"
@@ -32,38 +34,27 @@ class PushOutboxTest : public test::DatabaseTest {
     return channel.id;
   }
 
-  // Stores an article as a pass does: the insert, a keyword mark beside it, the queue entry.
-  void StoreArticle(const std::string& title, const std::string& keyword) {
-    std::string statements = "insert into info(planname,planid,title,url,other,addtime,issoucang) values('" +
-                             Utf8ToGbk("论坛") + "',1,'" + Utf8ToGbk(title) + "','http://bbs.example/" +
-                             title + "','','',0)";
-    if (!keyword.empty()) {
-      statements += ";" + KeywordMarkStatement(KeywordMark::kWatched, Utf8ToGbk(keyword));
-    }
-    statements += ";" + QueueArticleStatement(Utf8ToGbk(keyword));
-    ASSERT_TRUE(ExecuteAtomically(main_, statements));
+  int Fold() {
+    return FoldRounds(main_, 1000, [] { return true; });
   }
-
-  int QueueRows() { return ToInteger(Query(main_, "select count(*) from push_queue").Cell(0, 0)); }
+  int Rounds() { return ToInteger(Query(main_, "select count(*) from push_rounds").Cell(0, 0)); }
 };
 
-TEST_F(PushOutboxTest, ARoundBecomesOneMessagePerChannelAndLeavesTheQueue) {
+TEST_F(PushOutboxTest, ARoundBecomesOneMessagePerChannelAndLeavesItsRow) {
   ASSERT_TRUE(EnsureKeywordMarks(main_));
   const int everything = AddChannel(true, false);
   const int watchedOnly = AddChannel(true, true);
   const int off = AddChannel(false, false);
-  StoreArticle("a", "");
-  StoreArticle("b", "门票");
-  StoreArticle("c", "");
+  test::StoreRound(main_, {{"a", ""}, {"b", "门票"}, {"c", ""}});
 
-  // The mark beside the article stays the article's own: the queue entry comes after it.
+  // The mark beside the article stays the article's own: the round's row comes after it.
   const ResultTable marked =
       Query(main_, "select info.title from keyword_marks join info on info.id=keyword_marks.id");
   ASSERT_EQ(marked.RowCount(), 1);
   EXPECT_EQ(marked.Cell(0, 0), "b");
 
-  EXPECT_EQ(FoldQueue(main_, 1000), 2);
-  EXPECT_EQ(QueueRows(), 0);
+  EXPECT_EQ(Fold(), 2);
+  EXPECT_EQ(Rounds(), 0);
   const std::vector<OutboxEntry> all = WaitingMessages(main_, everything);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].message.count, 3);
@@ -75,7 +66,7 @@ TEST_F(PushOutboxTest, ARoundBecomesOneMessagePerChannelAndLeavesTheQueue) {
   EXPECT_TRUE(WaitingMessages(main_, off).empty());
 
   // Nothing new: nothing to fold.
-  EXPECT_EQ(FoldQueue(main_, 2000), 0);
+  EXPECT_EQ(Fold(), 0);
   EXPECT_EQ(WaitingMessages(main_, everything).size(), 1u);
 }
 
@@ -103,15 +94,16 @@ TEST_F(PushOutboxTest, ARoundLeftByACrashIsReadBackWithoutTheArticlesStoredSince
   EXPECT_EQ(titles, (std::vector<std::string>{"theirs", "mine"}));
 }
 
-TEST_F(PushOutboxTest, AFoldTheDatabaseRefusesKeepsTheQueue) {
+TEST_F(PushOutboxTest, AFoldTheDatabaseRefusesKeepsTheRound) {
   AddChannel(true, false);
-  StoreArticle("a", "");
+  test::StoreRound(main_, {{"a", ""}});
   ASSERT_TRUE(Execute(
       main_, "create trigger refuse before insert on push_outbox begin select raise(abort,'no'); end"));
-  EXPECT_EQ(FoldQueue(main_, 1000), -1);
-  EXPECT_EQ(QueueRows(), 1);
+  EXPECT_EQ(Fold(), -1);
+  EXPECT_EQ(Rounds(), 1);
   ASSERT_TRUE(Execute(main_, "drop trigger refuse"));
-  EXPECT_EQ(FoldQueue(main_, 1000), 1);
+  EXPECT_EQ(Fold(), 1);
+  EXPECT_EQ(Rounds(), 0);
 }
 
 // The channel's outbox at its limit: message i made "created" at i, an article each but at the notices'
@@ -131,44 +123,86 @@ std::string FullOutbox(int channel, const std::set<int>& notices = {}) {
   return fill;
 }
 
-TEST_F(PushOutboxTest, BeyondTheLimitTheOldestAreFoldedNeverDropped) {
-  const int channel = AddChannel(true, false);
-  ASSERT_TRUE(ExecuteAtomically(main_, FullOutbox(channel)));
-  StoreArticle("new", "");
-  ASSERT_EQ(FoldQueue(main_, 5000), 1);
+// Past the limit the oldest messages of articles are folded into one, never dropped, each keeping its age;
+// a notice stays a message of its own (folded into articles, or articles into it, it would be lost or would
+// hide them), and the message being sent is left alone: what was folded into it would leave with it unsent.
+TEST_F(PushOutboxTest, BeyondTheLimitTheOldestAreFoldedNeverDroppedNorIntoTheOneInFlight) {
+  struct Case {
+    const char* what;
+    std::set<int> notices;
+    bool oldestInFlight;
+  };
+  const Case cases[] = {
+      {"articles only", {}, false},
+      {"notices among them", {0, 2}, false},
+      {"the oldest in flight", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Execute(main_, "delete from push_outbox"));
+    if (HasTable(main_, "push_channels")) {
+      ASSERT_TRUE(Execute(main_, "delete from push_channels"));
+    }
+    const int channel = AddChannel(true, false);
+    ASSERT_TRUE(ExecuteAtomically(main_, FullOutbox(channel, c.notices)));
+    test::StoreRound(main_, {{"new", ""}});
+    ASSERT_EQ(Fold(), 1);
+    std::set<std::int64_t> inFlight;
+    const std::int64_t oldest = WaitingMessages(main_, channel).front().id;
+    if (c.oldestInFlight) inFlight.insert(oldest);
+    ASSERT_EQ(TrimOutbox(main_, inFlight), 1);
 
-  const std::vector<OutboxEntry> waiting = WaitingMessages(main_, channel);
-  ASSERT_EQ(static_cast<int>(waiting.size()), kOutboxPerChannel);
-  int articles = 0;
-  for (const OutboxEntry& entry : waiting) articles += entry.message.count;
-  EXPECT_EQ(articles, kOutboxPerChannel + 1);
-  // The folded message keeps the oldest's place, so order holds.
-  EXPECT_EQ(waiting.front().created, 0);
-  EXPECT_EQ(waiting.front().message.count, 2);
-  EXPECT_EQ(waiting.back().message.listed[0].title, "new");
+    const std::vector<OutboxEntry> waiting = WaitingMessages(main_, channel);
+    ASSERT_EQ(static_cast<int>(waiting.size()), kOutboxPerChannel);
+    int articles = 0;
+    std::vector<std::string> notices;
+    for (const OutboxEntry& entry : waiting) {
+      articles += entry.message.count;
+      if (!entry.message.notice.empty()) notices.push_back(entry.message.notice);
+    }
+    EXPECT_EQ(articles, kOutboxPerChannel + 1 - static_cast<int>(c.notices.size()));
+    EXPECT_EQ(notices.size(), c.notices.size());
+    EXPECT_EQ(waiting.back().message.listed[0].title, "new");
+    // The fold went into the oldest message of articles not in flight, which keeps its place; the message in
+    // flight is as it was sent.
+    EXPECT_EQ(waiting.front().id, oldest);
+    if (c.oldestInFlight) {
+      EXPECT_EQ(waiting.front().message.count, 1);
+    }
+    const auto into = std::find_if(waiting.begin(), waiting.end(), [&](const OutboxEntry& e) {
+      return e.message.notice.empty() && !inFlight.contains(e.id);
+    });
+    ASSERT_NE(into, waiting.end());
+    EXPECT_EQ(into->message.count, 2);
+    // Each folded message keeps its own age, to be given up at it.
+    ASSERT_EQ(into->message.parts.size(), 2u);
+    EXPECT_EQ(into->message.parts[0].created, into->created);
+    EXPECT_GT(into->message.parts[1].created, into->created);
+  }
 }
 
-// A notice is a message of its own at the limit too: folded into articles, or articles into it, it would be
-// lost or would hide them.
-TEST_F(PushOutboxTest, BeyondTheLimitANoticeStaysAMessageOfItsOwn) {
-  const int channel = AddChannel(true, false);
-  ASSERT_TRUE(ExecuteAtomically(main_, FullOutbox(channel, {0, 2})));
-  StoreArticle("new", "");
-  ASSERT_EQ(FoldQueue(main_, 5000), 1);
+// A deleted channel's id is never given to a new one, so nothing of it (its health, a message a fold made
+// for it meanwhile) passes to another; a table of an earlier version that reused ids is made again.
+TEST_F(PushOutboxTest, AChannelsIdIsNeverGivenToAnother) {
+  ASSERT_TRUE(
+      Execute(main_,
+              "create table push_channels(id INTEGER PRIMARY KEY, kind TEXT, name TEXT, config TEXT, "
+              "enabled INTEGER, watched_only INTEGER);insert into push_channels values(1,'webhook','a',"
+              "'{\"url\":\"http://127.0.0.1:9/\"}',1,0);"));
+  ASSERT_TRUE(EnsurePushTables(main_));
+  // The health of a channel 2 deleted by that version, left behind.
+  ASSERT_TRUE(RecordFailure(main_, 2, "HTTP 500"));
+  const int second = AddChannel(true, false);
+  EXPECT_EQ(second, 3);
+  EXPECT_EQ(ReadChannelHealth(main_, second).failures, 0);
+  EXPECT_EQ(ReadPushChannels(main_).size(), 2u);
 
-  const std::vector<OutboxEntry> waiting = WaitingMessages(main_, channel);
-  ASSERT_EQ(static_cast<int>(waiting.size()), kOutboxPerChannel);
-  int articles = 0;
-  std::vector<std::string> notices;
-  for (const OutboxEntry& entry : waiting) {
-    articles += entry.message.count;
-    if (!entry.message.notice.empty()) {
-      notices.push_back(entry.message.notice);
-      EXPECT_EQ(entry.message.count, 0);
-    }
-  }
-  EXPECT_EQ(notices, (std::vector<std::string>{"notice0", "notice2"}));
-  EXPECT_EQ(articles, kOutboxPerChannel - 2 + 1);
+  std::string error;
+  ASSERT_TRUE(RecordFailure(main_, second, "HTTP 500"));
+  ASSERT_TRUE(DeletePushChannel(main_, second, error)) << error;
+  const int third = AddChannel(true, false);
+  EXPECT_GT(third, second);
+  EXPECT_EQ(ReadChannelHealth(main_, third).failures, 0);
 }
 
 TEST_F(PushOutboxTest, AChannelsSecretMakesTheFilePrivate) {

@@ -1,7 +1,6 @@
 #include "render/address_rule.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -51,42 +50,61 @@ TEST(AddressRuleTest, AddressesFallIntoTheirClasses) {
   EXPECT_FALSE(IpAddress::Parse("127.1"));
 }
 
-TEST(AddressRuleTest, APageReachesTheInternetAndItsOwnClassOnly) {
+TEST(AddressRuleTest, APageReachesTheInternetAndItsOwnLocalServiceOnly) {
+  using Reach = std::pair<const char*, int>;
   const struct {
     std::vector<const char*> own;
-    std::vector<const char*> allowed;
-    std::vector<const char*> refused;
+    int port;
+    std::vector<Reach> allowed;
+    std::vector<Reach> refused;
+    std::vector<const char*> takenAsPublic = {};
   } cases[] = {
       {{"8.8.8.8"},
-       {"1.1.1.1", "2001:db8::1"},
-       {"127.0.0.1", "::1", "192.168.1.1", "169.254.1.1", "0.0.0.0"}},
-      {{"192.168.1.1"}, {"192.168.1.7", "10.0.0.1", "1.1.1.1"}, {"127.0.0.1", "169.254.1.1", "224.0.0.1"}},
-      {{"127.0.0.1"}, {"127.0.0.9", "::1", "1.1.1.1"}, {"192.168.1.1", "fe80::1"}},
-      // A host that answers with a public and a private address is public: it cannot open the user's network.
-      {{"192.168.1.1", "8.8.8.8"}, {"1.1.1.1"}, {"192.168.1.7", "127.0.0.1"}},
-      // Nothing resolved: public.
-      {{}, {"1.1.1.1"}, {"127.0.0.1"}},
+       80,
+       {{"1.1.1.1", 22}, {"2001:db8::1", 80}, {"8.8.8.8", 8080}},
+       {{"127.0.0.1", 80}, {"::1", 80}, {"192.168.1.1", 80}, {"169.254.169.254", 80}, {"0.0.0.0", 80}}},
+      // A board on the LAN: its own address on its own port, and not its neighbours or its other services.
+      {{"192.168.1.1"},
+       8080,
+       {{"192.168.1.1", 8080}, {"1.1.1.1", 443}},
+       {{"192.168.1.1", 8081},
+        {"192.168.1.7", 8080},
+        {"10.0.0.1", 8080},
+        {"127.0.0.1", 8080},
+        {"224.0.0.1", 8080}}},
+      // On this machine: not another port of it, nor another spelling of loopback.
+      {{"127.0.0.1"},
+       18080,
+       {{"127.0.0.1", 18080}, {"::ffff:127.0.0.1", 18080}},
+       {{"127.0.0.1", 18081}, {"::1", 18080}, {"127.0.0.9", 18080}, {"::127.0.0.1", 18080}}},
+      // http and https of one site are one service.
+      {{"192.168.1.1"}, 80, {{"192.168.1.1", 80}, {"192.168.1.1", 443}}, {{"192.168.1.1", 8080}}},
+      {{"192.168.1.1"}, 443, {{"192.168.1.1", 80}}, {{"192.168.1.1", 8443}}},
+      {{"fd00::5"}, 80, {{"fd00::5", 80}}, {{"fd00::6", 80}, {"fe80::1", 80}}},
+      // localhost answers with both loopback addresses.
+      {{"127.0.0.1", "::1"}, 3000, {{"127.0.0.1", 3000}, {"::1", 3000}}, {{"127.0.0.2", 3000}}},
+      // A host that answers with a public and a private address opens nothing local: the name could lead a
+      // page from the internet to the user's network.
+      {{"192.168.1.1", "8.8.8.8"}, 80, {{"1.1.1.1", 80}}, {{"192.168.1.1", 80}, {"127.0.0.1", 80}}},
+      // Nothing resolved, or nothing that names one host: the internet only.
+      {{}, 80, {{"1.1.1.1", 80}}, {{"127.0.0.1", 80}}},
+      {{"0.0.0.0"}, 80, {}, {{"0.0.0.0", 80}}},
+      // The tests' seam: listed addresses count as public wherever they appear.
+      {{"127.0.0.2"}, 80, {{"127.0.0.4", 9}}, {{"127.0.0.3", 80}}, {"127.0.0.2", "127.0.0.4"}},
   };
   for (const auto& c : cases) {
     std::vector<IpAddress> own;
     for (const char* address : c.own) own.push_back(Ip(address));
-    const AddressRule rule(own);
-    for (const char* address : c.allowed) EXPECT_TRUE(rule.Allows(Ip(address))) << address;
-    for (const char* address : c.refused) EXPECT_FALSE(rule.Allows(Ip(address))) << address;
+    std::vector<IpAddress> takenAsPublic;
+    for (const char* address : c.takenAsPublic) takenAsPublic.push_back(Ip(address));
+    const AddressRule rule(own, c.port, takenAsPublic);
+    const std::string page =
+        (c.own.empty() ? std::string("-") : c.own.front()) + ":" + std::to_string(c.port);
+    for (const auto& [address, port] : c.allowed)
+      EXPECT_TRUE(rule.Allows(Ip(address), port)) << page << " " << address << ":" << port;
+    for (const auto& [address, port] : c.refused)
+      EXPECT_FALSE(rule.Allows(Ip(address), port)) << page << " " << address << ":" << port;
   }
-}
-
-TEST(AddressRuleTest, TheTestsSeamTakesTheListedAddressesAsPublic) {
-  ::setenv(kTestPublicAddressesVariable, "127.0.0.2,not an address,127.0.0.4", 1);
-  const std::vector<IpAddress> listed = TestPublicAddresses();
-  ::unsetenv(kTestPublicAddressesVariable);
-  ASSERT_EQ(listed, (std::vector<IpAddress>{Ip("127.0.0.2"), Ip("127.0.0.4")}));
-  EXPECT_TRUE(TestPublicAddresses().empty());
-
-  const AddressRule rule({Ip("127.0.0.2")}, listed);
-  EXPECT_EQ(rule.OwnClass(), AddressClass::kPublic);
-  EXPECT_TRUE(rule.Allows(Ip("127.0.0.4")));
-  EXPECT_FALSE(rule.Allows(Ip("127.0.0.3")));
 }
 
 }  // namespace

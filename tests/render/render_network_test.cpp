@@ -1,6 +1,7 @@
 // What a rendered page may reach. Tests have loopback addresses only, so 127.0.0.2 and 127.0.0.4 play
-// sites on the internet (the rule's test seam takes them as public) and 127.0.0.3 and 127.0.0.1 play the
-// user's own machine: a page from the internet gets nothing from them, however its scripts ask.
+// sites on the internet (the test seam of the helper built for the tests takes them as public) and 127.0.0.3
+// and 127.0.0.1 play the user's own machine: a page from the internet gets nothing from them, however its
+// scripts ask, and a page on the machine itself gets nothing but its own service.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@
 #include <sstream>
 #include <string>
 
-#include "render/address_rule.h"
 #include "render/render_session.h"
+#include "support/engine_sandbox_check.h"
 #include "support/http_test_server.h"
 #include "support/processes.h"
 #include "support/waits.h"
@@ -73,6 +74,58 @@ std::vector<int> ListeningPorts(pid_t pid) {
   return ports;
 }
 
+// Connections made to a port of ::1 where nothing answers them: the system takes them into the listening
+// socket's queue, where they are counted at the end.
+class Ipv6Listener {
+ public:
+  Ipv6Listener() {
+    fd_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin6_port);
+  }
+  ~Ipv6Listener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // 0 where the machine has no ::1.
+  int Port() const { return port_; }
+  int Connections() const {
+    int count = 0;
+    for (int taken; (taken = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count) ::close(taken);
+    return count;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// script with each mark replaced by its port.
+std::string WithPorts(std::string script, std::initializer_list<std::pair<const char*, int>> ports) {
+  for (const auto& [mark, port] : ports) {
+    for (std::size_t at; (at = script.find(mark)) != std::string::npos;)
+      script.replace(at, std::string_view(mark).size(), std::to_string(port));
+  }
+  return script;
+}
+
+// A page script that notes what each of its requests got: "URL TEXT", or "URL refused".
+constexpr char kAsk[] = R"(
+<ul id="got"></ul>
+<script>
+function note(what) { var li = document.createElement('li'); li.textContent = what; got.appendChild(li); }
+function ask(url) {
+  fetch(url).then(function (r) { return r.text(); }).then(function (t) { note(url + ' ' + t); },
+                                                          function () { note(url + ' refused'); });
+}
+</script>)";
+
 // What a server on 127.0.0.1:port answers to request, up to its close.
 std::string Exchange(int port, const std::string& request) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -97,11 +150,12 @@ class RenderNetworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string_view(QW_RENDER_BIN).empty()) GTEST_SKIP() << "no renderer helper in a core-only build";
-    ::setenv(kTestPublicAddressesVariable, "127.0.0.2,127.0.0.4", 1);
-    settings_.helperPath = QW_RENDER_BIN;
+    QW_SKIP_WITHOUT_ENGINE_SANDBOX();
+    ::setenv("QUILLWATCH_TEST_PUBLIC_ADDRESSES", "127.0.0.2,127.0.0.4", 1);
+    settings_.helperPath = QW_SEAMED_RENDER_BIN;
     settings_.pageDeadline = seconds(8);
   }
-  void TearDown() override { ::unsetenv(kTestPublicAddressesVariable); }
+  void TearDown() override { ::unsetenv("QUILLWATCH_TEST_PUBLIC_ADDRESSES"); }
 
   RenderedPage Render(const std::string& url) {
     RenderSession session(settings_);
@@ -121,14 +175,7 @@ class RenderNetworkTest : public ::testing::Test {
 TEST_F(RenderNetworkTest, APublicPagesScriptsFramesAndSocketsReachNeitherThisMachineNorTheUsersNetwork) {
   // Each reach writes what it got into the page; the internet ones must get through. $I is the inner
   // server's port, $L the one on 127.0.0.1, $O the internet site's.
-  std::string script = R"(
-<ul id="got"></ul>
-<script>
-function note(what) { var li = document.createElement('li'); li.textContent = what; got.appendChild(li); }
-function ask(url) {
-  fetch(url).then(function (r) { return r.text(); }).then(function (t) { note(url + ' ' + t); },
-                                                          function () { note(url + ' refused'); });
-}
+  const std::string script = WithPorts(std::string(kAsk) + R"(<script>
 ask('http://127.0.0.4:$O/');
 ask('http://127.0.0.3:$I/fetch');
 ask('http://localhost:$L/fetch');
@@ -141,12 +188,8 @@ try { new WebSocket('ws://127.0.0.4:$O/socket'); } catch (e) {}
 var s = document.createElement('script'); s.src = 'http://127.0.0.3:$I/script.js'; document.body.appendChild(s);
 </script>
 <iframe src="http://127.0.0.3:$I/frame"></iframe>
-<link rel="stylesheet" href="http://127.0.0.3:$I/style.css">)";
-  for (const auto& [mark, port] :
-       {std::pair{"$I", inner_.Port()}, {"$L", local_.Port()}, {"$O", other_.Port()}}) {
-    for (std::size_t at; (at = script.find(mark)) != std::string::npos;)
-      script.replace(at, 2, std::to_string(port));
-  }
+<link rel="stylesheet" href="http://127.0.0.3:$I/style.css">)",
+                                       {{"$I", inner_.Port()}, {"$L", local_.Port()}, {"$O", other_.Port()}});
   const std::string inner = "http://127.0.0.3:" + std::to_string(inner_.Port());
   const std::string other = other_.Url("/");
   Site page{"127.0.0.2", [&](const std::string&) { return Html(script); }};
@@ -175,7 +218,9 @@ TEST_F(RenderNetworkTest, APublicPageIsNeverTakenToThisMachineByARedirectOrANavi
             }};
   for (const std::string& path : {std::string("/redirect"), "/go?" + inner, std::string("/go?/redirect")}) {
     const RenderedPage rendered = Render(page.Url(path));
-    EXPECT_EQ(GbkToUtf8(rendered.failure), "页面要去本机或内网的地址，已拒绝：127.0.0.3") << path;
+    EXPECT_EQ(GbkToUtf8(rendered.failure),
+              "页面要去本机或内网的地址，已拒绝：127.0.0.3:" + std::to_string(inner_.Port()))
+        << path;
     EXPECT_EQ(rendered.html, "") << path;
   }
   EXPECT_EQ(inner_.Requests(), 0u);
@@ -230,15 +275,74 @@ fetch('/wait');
   EXPECT_NE(rendered.html.find("<p id=\"candidates\">none</p>"), std::string::npos) << rendered.html;
 }
 
-TEST_F(RenderNetworkTest, APageOnThisMachineReachesThisMachine) {
-  Site page{"127.0.0.5", [&](const std::string&) {
-              return Html("<ul id=got></ul><script>fetch('http://127.0.0.3:" + std::to_string(inner_.Port()) +
-                          "/').then(function (r) { return r.text(); }).then(function (t) {"
-                          " got.textContent = t; });</script>");
+// A board on this machine or the LAN reaches its own service and nothing beside it: not another service on
+// its own address, nor any other spelling of this machine, whatever way its scripts or a redirect ask.
+TEST_F(RenderNetworkTest, APageOnThisMachineReachesItsOwnServiceOnly) {
+  Site neighbour{"127.0.0.5", [](const std::string&) { return Html("<p>secret</p>"); }};
+  Ipv6Listener v6;
+  std::string script;
+  Site page{"127.0.0.5", [&](const std::string& line) {
+              if (line.starts_with("GET /own ")) return Html("<p>own</p>");
+              if (line.starts_with("GET /redirect "))
+                return test::MakeResponse(302, "", "Location: " + neighbour.Url("/") + "\r\n");
+              return Html(script);
             }};
+  script = WithPorts(std::string(kAsk) + R"(<script>
+ask('http://127.0.0.5:$P/own');
+ask('http://127.0.0.5:$N/fetch');
+ask('http://127.0.0.3:$I/fetch');
+ask('http://127.0.0.1:$L/fetch');
+ask('http://localhost:$L/fetch');
+ask('http://[::ffff:127.0.0.5]:$N/mapped');
+ask('http://2130706437:$N/decimal');
+ask('http://[::1]:$V/fetch');
+var x = new XMLHttpRequest(); x.open('GET', 'http://127.0.0.5:$N/xhr'); x.send();
+try { new WebSocket('ws://127.0.0.5:$N/socket'); } catch (e) {}
+try { new EventSource('http://127.0.0.3:$I/events'); } catch (e) {}
+</script>
+<iframe src="http://127.0.0.1:$L/frame"></iframe>)",
+                     {{"$P", page.Port()},
+                      {"$N", neighbour.Port()},
+                      {"$I", inner_.Port()},
+                      {"$L", local_.Port()},
+                      {"$V", v6.Port()}});
+
   const RenderedPage rendered = Render(page.Url("/"));
-  EXPECT_NE(rendered.html.find("secret"), std::string::npos) << rendered.html;
-  EXPECT_EQ(inner_.Requests(), 1u);
+  EXPECT_EQ(rendered.failure, "");
+  EXPECT_NE(rendered.html.find(page.Url("/own") + " &lt;html&gt;&lt;body&gt;&lt;p&gt;own"), std::string::npos)
+      << rendered.html;
+  EXPECT_NE(rendered.html.find(":" + std::to_string(neighbour.Port()) + "/fetch refused"), std::string::npos)
+      << rendered.html;
+  EXPECT_EQ(rendered.html.find("secret"), std::string::npos) << rendered.html;
+  EXPECT_EQ(neighbour.Requests(), 0u);
+  EXPECT_EQ(inner_.Requests(), 0u);
+  EXPECT_EQ(local_.Requests(), 0u);
+  if (v6.Port() != 0) {
+    EXPECT_EQ(v6.Connections(), 0);
+  }
+
+  // Nor does a redirect take the page there: its titles would be the other service's.
+  const RenderedPage redirected = Render(page.Url("/redirect"));
+  EXPECT_EQ(GbkToUtf8(redirected.failure),
+            "页面要去本机或内网的地址，已拒绝：127.0.0.5:" + std::to_string(neighbour.Port()));
+  EXPECT_EQ(redirected.html, "");
+  EXPECT_EQ(neighbour.Requests(), 0u);
+}
+
+// Only the helper built for the tests reads their seam: the helper the program runs, handed the same
+// environment, takes 127.0.0.2 for what it is, this machine.
+TEST_F(RenderNetworkTest, TheProgramsHelperReadsNoTestSeam) {
+  Site internet{"127.0.0.2", [](const std::string&) { return Html("<p>reached</p>"); }};
+  const std::string script = WithPorts(std::string(kAsk) + "<script>ask('http://127.0.0.2:$O/');</script>",
+                                       {{"$O", internet.Port()}});
+  Site page{"127.0.0.5", [&](const std::string&) { return Html(script); }};
+  for (const auto& [helper, reached] : {std::pair{QW_SEAMED_RENDER_BIN, true}, {QW_RENDER_BIN, false}}) {
+    settings_.helperPath = helper;
+    const RenderedPage rendered = Render(page.Url("/"));
+    EXPECT_EQ(rendered.failure, "") << helper;
+    EXPECT_EQ(rendered.html.find("reached") != std::string::npos, reached) << helper << rendered.html;
+  }
+  EXPECT_EQ(internet.Requests(), 1u);
 }
 
 }  // namespace

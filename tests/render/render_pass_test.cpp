@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "storage/database.h"
 #include "storage/database_busy.h"
 #include "storage/scheme_cache.h"
+#include "support/engine_sandbox_check.h"
 #include "support/http_test_server.h"
 #include "support/processes.h"
 #include "support/script_board_server.h"
@@ -62,6 +64,7 @@ class RenderPassTest : public test::WorkerFixture {
  protected:
   void SetUp() override {
     if (std::string_view(QW_RENDER_BIN).empty()) GTEST_SKIP() << kNoHelper;
+    QW_SKIP_WITHOUT_ENGINE_SANDBOX();
     ASSERT_EQ(OpenDatabase(db_, dir_ / "mavo.sdb", true), OpenResult::Opened);
     ASSERT_TRUE(Execute(db_, test::StarterSchema()));
     context_.pauseAfterStore = [] {};
@@ -257,13 +260,18 @@ struct EngineProcess {
   std::string command;
   std::string uids;
   std::string seccomp;
+  // The process's user, process id and network namespaces, as /proc/PID/ns names them.
+  std::vector<std::string> namespaces;
   // A page's renderer: forked by the sandboxed zygote (or by the sandbox's own first process under it), so it
   // keeps the zygote's command line; it has no children of its own. (A zygote that has not forked yet looks
   // the same for a moment: the test waits for the page's renderer to be there.)
   bool renderer = false;
 
   std::string Text() const {
-    return std::to_string(pid) + " " + command.substr(0, 90) + " uid" + uids + " seccomp" + seccomp;
+    std::string text =
+        std::to_string(pid) + " " + command.substr(0, 90) + " uid" + uids + " seccomp" + seccomp;
+    for (const std::string& name : namespaces) text += " " + name;
+    return text;
   }
 };
 
@@ -278,6 +286,11 @@ EngineProcess Read(pid_t pid, bool underSandboxedZygote) {
     const std::string value = line.substr(line.find(':') + 1);
     if (line.starts_with("Uid:")) process.uids = value;
     if (line.starts_with("Seccomp:")) process.seccomp = value;
+  }
+  for (const char* kind : {"user", "pid", "net"}) {
+    std::error_code unreadable;
+    process.namespaces.push_back(
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/" + kind, unreadable).string());
   }
   process.renderer = underSandboxedZygote && test::ChildrenOf(pid).empty();
   return process;
@@ -307,6 +320,7 @@ class RendererTest : public ::testing::Test {
 
   void SetUp() override {
     if (settings_.helperPath.empty()) GTEST_SKIP() << kNoHelper;
+    QW_SKIP_WITHOUT_ENGINE_SANDBOX();
   }
 
   RenderJob Job(int board) const {
@@ -414,8 +428,8 @@ TEST_F(RendererTest, ANavigationThatBringsNoNewDocumentLeavesThePageShownSettled
 }
 
 // While a page renders, the helper and every process of its engine run as a user other than root, and every
-// renderer of a page runs under the engine's seccomp filter. requested tells whether the page has reached the
-// site.
+// renderer of a page runs under the engine's seccomp filter in user, process id and network namespaces of its
+// own. requested tells whether the page has reached the site.
 void ExpectTheEngineSandboxed(const test::ScriptBoardServer& boards, const RenderSettings& settings,
                               const std::function<bool()>& requested) {
   RenderSession session(settings);
@@ -442,6 +456,10 @@ void ExpectTheEngineSandboxed(const test::ScriptBoardServer& boards, const Rende
     EXPECT_EQ(process.command.find("--no-sandbox"), std::string::npos) << process.Text();
     if (process.renderer) {
       EXPECT_EQ(process.seccomp, "\t2") << process.Text();
+      for (std::size_t kind = 0; kind < process.namespaces.size(); ++kind) {
+        EXPECT_FALSE(process.namespaces[kind].empty()) << process.Text();
+        EXPECT_NE(process.namespaces[kind], tree.front().namespaces[kind]) << process.Text();
+      }
     }
   }
   session.End();

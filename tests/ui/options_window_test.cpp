@@ -22,6 +22,7 @@
 
 #include "storage/database.h"
 #include "storage/scheme_options.h"
+#include "support/engine_sandbox_check.h"
 #include "support/http_test_server.h"
 #include "support/processes.h"
 #include "support/script_board_server.h"
@@ -589,6 +590,7 @@ class OptionsWindowTest : public QObject {
   }
 
   void browserRenderingIsTestedSavedAndKept() {
+    QW_QSKIP_WITHOUT_ENGINE_SANDBOX();
     ScriptBoardServer boards;
     std::vector<BoardArticle> articles;
     for (int id = 40; id >= 1; --id) articles.push_back({id, Utf8ToGbk("帖子") + std::to_string(id)});

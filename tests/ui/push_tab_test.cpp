@@ -14,6 +14,7 @@
 #include "push/push_outbox.h"
 #include "storage/database.h"
 #include "support/http_test_server.h"
+#include "text/encoding.h"
 #include "ui/main/message_boxes.h"
 #include "ui/options/push_channel_dialog.h"
 #include "ui/options/push_tab.h"
@@ -87,6 +88,43 @@ class PushTabTest : public QObject {
     QCOMPARE(tab.List().rowCount(), 0);
     QVERIFY(ReadPushChannels(connection_).empty());
     QVERIFY(messages_.empty());
+  }
+
+  // 加密方式 is chosen from its three words, so no other word can send a password in the clear; a word stored
+  // in capitals shows as the same word, and one that is none of them is refused on saving.
+  void mailEncryptionIsOneOfThreeWords() {
+    ui::PushTab tab(connection_, {});
+    tab.Load();
+    tab.runDialog = [](ui::PushChannelDialog& dialog) {
+      dialog.Kind().setCurrentIndex(dialog.Kind().findData(QStringLiteral("mail")));
+      QComboBox* tls = dialog.Choice("tls");
+      if (tls == nullptr || dialog.Field("tls") != nullptr || tls->count() != 3) return false;
+      if (tls->itemText(0) != QStringLiteral("smtps") || tls->itemText(1) != QStringLiteral("starttls") ||
+          tls->itemText(2) != QStringLiteral("none") || tls->currentText() != QStringLiteral("smtps"))
+        return false;
+      tls->setCurrentIndex(1);
+      dialog.Field("server")->setText(QStringLiteral("127.0.0.1"));
+      dialog.Field("from")->setText(QStringLiteral("me@example.org"));
+      dialog.Field("to")->setText(QStringLiteral("you@example.org"));
+      return true;
+    };
+    tab.AddButton().click();
+    const std::vector<PushChannel> stored = ReadPushChannels(connection_);
+    QCOMPARE(stored.size(), 1u);
+    QCOMPARE(ConfigText(stored[0].config, "tls"), std::string("starttls"));
+
+    PushChannel capitals = stored[0];
+    capitals.config = MakeConfig({{"server", "127.0.0.1"}, {"tls", " STARTTLS "}});
+    ui::PushChannelDialog shown(capitals);
+    QCOMPARE(shown.Choice("tls")->currentText(), QStringLiteral("starttls"));
+
+    PushChannel wrong = stored[0];
+    wrong.config = MakeConfig({{"server", "127.0.0.1"}, {"tls", "ssl"}});
+    std::string error;
+    QVERIFY(!SavePushChannel(connection_, wrong, error));
+    QVERIFY2(QString::fromStdString(GbkToUtf8(error)).contains(QStringLiteral("smtps、starttls、none")),
+             error.c_str());
+    QCOMPARE(ConfigText(ReadPushChannels(connection_)[0].config, "tls"), std::string("starttls"));
   }
 
   void testPushShowsTheAnswerWithoutTheKey() {

@@ -20,6 +20,7 @@
 
 #include "storage/database.h"
 #include "support/board_server.h"
+#include "support/engine_sandbox_check.h"
 #include "support/http_test_server.h"
 #include "support/processes.h"
 #include "support/script_board_server.h"
@@ -42,22 +43,34 @@ namespace {
 std::string BoardPage(int threads) {
   std::string rows;
   for (int t : {11, 12}) {
-    rows += "<tbody id=\"stickthread_" + std::to_string(t) + "\"><tr><td><img src=\"pin_1.gif\"></td><th><a href=\"thread-" +
-            std::to_string(t) + "-1-1.html\" class=\"s xst\">置顶：本版规则第" + std::to_string(t) + "条</a></th></tr></tbody>\r\n";
+    rows += "<tbody id=\"stickthread_" + std::to_string(t) +
+            "\"><tr><td><img src=\"pin_1.gif\"></td><th><a href=\"thread-" + std::to_string(t) +
+            "-1-1.html\" class=\"s xst\">置顶：本版规则第" + std::to_string(t) +
+            "条</a></th></tr></tbody>\r\n";
   }
   rows += "<tbody id=\"separatorline\"><tr><th>版块主题</th></tr></tbody>\r\n";
   for (int i = threads; i >= 1; --i) {
     const std::string t = std::to_string(1000 + i);
-    rows += "<tbody id=\"normalthread_" + t + "\"><tr><td><a href=\"thread-" + t + "-1-1.html\"><img src=\"new.gif\"></a></td>"
-            "<th><a href=\"thread-" + t + "-1-1.html\" class=\"s xst\">帖子标题：第" + std::to_string(i) + "个讨论's \"话题\"</a></th>"
-            "<td><a href=\"space-uid-" + std::to_string(i % 3) + ".html\">网友" + std::to_string(i % 3) + "</a></td>"
-            "<td><a href=\"thread-" + t + "-1-1.html\" class=\"xi2\">" + std::to_string(i * 3) + "</a></td></tr></tbody>\r\n";
+    rows += "<tbody id=\"normalthread_" + t + "\"><tr><td><a href=\"thread-" + t +
+            "-1-1.html\"><img src=\"new.gif\"></a></td>"
+            "<th><a href=\"thread-" +
+            t + "-1-1.html\" class=\"s xst\">帖子标题：第" + std::to_string(i) +
+            "个讨论's \"话题\"</a></th>"
+            "<td><a href=\"space-uid-" +
+            std::to_string(i % 3) + ".html\">网友" + std::to_string(i % 3) +
+            "</a></td>"
+            "<td><a href=\"thread-" +
+            t + "-1-1.html\" class=\"xi2\">" + std::to_string(i * 3) + "</a></td></tr></tbody>\r\n";
   }
   std::string hot;
-  for (int i = 0; i < 4; ++i) hot += "<li><a href=\"thread-" + std::to_string(900 + i) + "-1-1.html\">热门帖子第" + std::to_string(i) + "个</a></li>";
-  return Utf8ToGbk("<html><head><meta charset=\"gbk\"><title>灌水区</title></head><body><div id=\"nv\"><a href=\"forum.php\">论坛</a>"
-                   "<a href=\"home.php\">家园</a></div><table id=\"threadlisttableid\">\r\n" + rows +
-                   "</table><div class=\"sd\"><ul class=\"hot\">" + hot + "</ul></div></body></html>");
+  for (int i = 0; i < 4; ++i)
+    hot += "<li><a href=\"thread-" + std::to_string(900 + i) + "-1-1.html\">热门帖子第" + std::to_string(i) +
+           "个</a></li>";
+  return Utf8ToGbk(
+      "<html><head><meta charset=\"gbk\"><title>灌水区</title></head><body><div id=\"nv\"><a "
+      "href=\"forum.php\">论坛</a>"
+      "<a href=\"home.php\">家园</a></div><table id=\"threadlisttableid\">\r\n" +
+      rows + "</table><div class=\"sd\"><ul class=\"hot\">" + hot + "</ul></div></body></html>");
 }
 
 std::string AnnouncingBoard() {
@@ -81,7 +94,9 @@ std::string Feed() {
 }
 
 std::string PlainPage() {
-  return Utf8ToGbk("<html><body><h1>关于我们</h1><p>这是一个普通页面，<a href=\"/contact.html\">联系</a>。</p></body></html>");
+  return Utf8ToGbk(
+      "<html><body><h1>关于我们</h1><p>这是一个普通页面，<a "
+      "href=\"/contact.html\">联系</a>。</p></body></html>");
 }
 
 template <typename T>
@@ -119,8 +134,12 @@ class Fixture {
     limits.stallTimeout = std::chrono::milliseconds(600);
     limits.totalTimeout = std::chrono::milliseconds(5000);
     ui::MainWindow& main = harness->Window();
-    ui::OptionsContext context{harness->Store(), dir.Database(), main.Settings(), main.Sql(),
-                               [&main](const QString& address) { main.OpenWebAddress(address); }, limits,
+    ui::OptionsContext context{harness->Store(),
+                               dir.Database(),
+                               main.Settings(),
+                               main.Sql(),
+                               [&main](const QString& address) { main.OpenWebAddress(address); },
+                               limits,
                                [&main] { main.SchemesChangedInOptions(); }};
     context.render.helperPath = std::move(renderer);
     window = std::make_unique<ui::OptionsWindow>(std::move(context), ui::OptionsWindow::kEditorTab);
@@ -145,7 +164,9 @@ class Fixture {
     Find<QPushButton>("按钮_自动识别").click();
     QTRY_VERIFY_WITH_TIMEOUT(!Find<QPushButton>("按钮_取消识别").isEnabled(), 20000);
   }
-  QString LastMessage() const { return harness->messages.empty() ? QString() : harness->messages.back().text; }
+  QString LastMessage() const {
+    return harness->messages.empty() ? QString() : harness->messages.back().text;
+  }
   QStringList Column(int k) {
     QStringList texts;
     auto& list = Find<QTreeWidget>("测试列表框");
@@ -180,7 +201,8 @@ class SchemeProposerTest : public QObject {
     f.Find<QCheckBox>("gbk").setChecked(false);  // the page says it is GBK
     f.Identify(f.Url());
 
-    QVERIFY2(f.LastMessage().startsWith(QStringLiteral("自动识别成功：取到　6条文章！")), qPrintable(f.LastMessage()));
+    QVERIFY2(f.LastMessage().startsWith(QStringLiteral("自动识别成功：取到　6条文章！")),
+             qPrintable(f.LastMessage()));
     QVERIFY(f.Find<QCheckBox>("gbk").isChecked());
     // Past the pinned threads, by the board's own markup.
     QCOMPARE(f.Find<QLineEdit>("采集前").text(), QStringLiteral("id=\"separatorline\""));
@@ -190,9 +212,10 @@ class SchemeProposerTest : public QObject {
     QCOMPARE(f.Find<QLineEdit>("补全框").text(), QString::fromStdString(f.Url("/thread-[1]-1-1.html")));
     QCOMPARE(f.Find<QLineEdit>("uindex框").text(), QStringLiteral("1"));
     const int title = f.Find<QLineEdit>("tindex框").text().toInt();
-    QCOMPARE(f.Column(title), (QStringList{"帖子标题：第6个讨论's \"话题\"", "帖子标题：第5个讨论's \"话题\"",
-                                           "帖子标题：第4个讨论's \"话题\"", "帖子标题：第3个讨论's \"话题\"",
-                                           "帖子标题：第2个讨论's \"话题\"", "帖子标题：第1个讨论's \"话题\""}));
+    QCOMPARE(f.Column(title),
+             (QStringList{"帖子标题：第6个讨论's \"话题\"", "帖子标题：第5个讨论's \"话题\"",
+                          "帖子标题：第4个讨论's \"话题\"", "帖子标题：第3个讨论's \"话题\"",
+                          "帖子标题：第2个讨论's \"话题\"", "帖子标题：第1个讨论's \"话题\""}));
     QCOMPARE(f.Column(1).first(), QStringLiteral("1006"));
     QVERIFY(f.Find<QPlainTextEdit>("测试编辑框").toPlainText().contains(QStringLiteral("normalthread_1006")));
     QVERIFY(!f.Find<QPlainTextEdit>("测试编辑框").toPlainText().contains(QStringLiteral("stickthread")));
@@ -208,7 +231,9 @@ class SchemeProposerTest : public QObject {
     const int messages = static_cast<int>(f.harness->messages.size());
     emit candidates.activated(1);
     QVERIFY(f.Find<QComboBox>("正则框").currentText() != best);
-    QCOMPARE(f.Find<QTreeWidget>("测试列表框").topLevelItemCount(), candidates.itemText(1).section(QStringLiteral("："), 1).section(QStringLiteral(" "), 0, 0).toInt());
+    QCOMPARE(
+        f.Find<QTreeWidget>("测试列表框").topLevelItemCount(),
+        candidates.itemText(1).section(QStringLiteral("："), 1).section(QStringLiteral(" "), 0, 0).toInt());
     QCOMPARE(static_cast<int>(f.harness->messages.size()), messages);
     QVERIFY(save.isEnabled());
     emit candidates.activated(0);
@@ -336,6 +361,7 @@ class SchemeProposerTest : public QObject {
   }
 
   void aPageBuiltByScriptsIsIdentifiedThroughTheBrowser() {
+    QW_QSKIP_WITHOUT_ENGINE_SANDBOX();
     ScriptBoardServer boards;
     std::vector<BoardArticle> articles;
     for (int id = 6; id >= 1; --id) articles.push_back({id, Utf8ToGbk("脚本帖子") + std::to_string(id)});
@@ -405,7 +431,8 @@ class SchemeProposerTest : public QObject {
     QCOMPARE(f.harness->messages.back().caption, QStringLiteral("方案新建成功！"));
 
     // 默认 made and the scheme filed under it; the tree shows both at once.
-    QCOMPARE(ui::FromGbk(SettingsFile(f.dir.Settings()).ReadSetting(CategoriesKey())), QStringLiteral("<默认>"));
+    QCOMPARE(ui::FromGbk(SettingsFile(f.dir.Settings()).ReadSetting(CategoriesKey())),
+             QStringLiteral("<默认>"));
     ui::CategoryTree& tree = f.harness->Window().Tree();
     QCOMPARE(tree.ItemCount(), 2);
     QCOMPARE(tree.ItemAt(0)->text(0), QStringLiteral("默认"));

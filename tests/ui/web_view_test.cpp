@@ -10,6 +10,7 @@
 
 #include "browser/engine_sandbox.h"
 #include "browser/engine_user.h"
+#include "support/engine_sandbox_check.h"
 #include "ui/homepage/web_engine_view.h"
 
 class WebViewTest : public QObject {
@@ -17,6 +18,7 @@ class WebViewTest : public QObject {
 
  private slots:
   void anUnreachablePageGivesTheQuickStart() {
+    QW_QSKIP_WITHOUT_ENGINE_SANDBOX();
     // A port that was free a moment ago: the connection is refused at once.
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -36,10 +38,12 @@ class WebViewTest : public QObject {
 int main(int argc, char** argv) {
   // The page is the web's: the engine runs sandboxed and, for a test run as root, as the user nobody.
   qw::browser::EngineUser user;
-  const std::string refusal = qw::browser::ReadyForSandboxedEngine(user);
-  if (!refusal.empty()) {
-    std::fprintf(stderr, "%s\n", refusal.c_str());
-    return 1;
+  if (qw::test::UserNamespacesRefused().empty()) {
+    const std::string refusal = qw::browser::ReadyForSandboxedEngine(user).why;
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "%s\n", refusal.c_str());
+      return 1;
+    }
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);

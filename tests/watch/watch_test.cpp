@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "push/push_channel.h"
+#include "push/push_outbox.h"
 #include "storage/database.h"
 #include "storage/database_fixture.h"
 #include "storage/settings_file.h"
 #include "support/board_server.h"
 #include "support/child_program.h"
+#include "support/engine_sandbox_check.h"
 #include "support/script_board_server.h"
 #include "support/temp_dir.h"
 #include "text/encoding.h"
@@ -212,9 +215,30 @@ TEST_F(WatchTest, OneMonitorPerDatabase) {
 }
 
 // A scheme fetched through the browser, on a machine with no screen: the helper beside qw-watch renders it.
+// --once from a timer waits for its round's push before it exits: a service that takes 1.5 s to answer gets
+// the message once, it is settled, and the next run sends nothing again.
+TEST_F(WatchTest, OnceWaitsForItsRoundsPush) {
+  HttpTestServer receiver([](const ReceivedRequest&, ResponseStream& stream) {
+    if (stream.HoldFor(1500ms)) stream.Send(MakeResponse(200, "ok"));
+  });
+  {
+    Connection connection;
+    ASSERT_EQ(OpenDatabase(connection, Database()), OpenResult::Opened);
+    PushChannel channel{0, "webhook", "phone", MakeConfig({{"url", receiver.Url("/hook")}}), true, false};
+    std::string error;
+    ASSERT_TRUE(SavePushChannel(connection, channel, error)) << error;
+  }
+  ASSERT_EQ(RunProgram(QW_WATCH_BIN, Args({"--once"})).status, 0);
+  EXPECT_EQ(receiver.Requests().size(), 1u);
+  EXPECT_EQ(Value("select count(*) from push_outbox"), "0");
+  ASSERT_EQ(RunProgram(QW_WATCH_BIN, Args({"--once"})).status, 0);
+  EXPECT_EQ(receiver.Requests().size(), 1u);
+}
+
 TEST(WatchRenderTest, ARenderedSchemeIsCollectedWithoutAScreen) {
   if (std::string_view(QW_RENDER_BIN).empty())
     GTEST_SKIP() << "the renderer helper is not built with the core alone";
+  QW_SKIP_WITHOUT_ENGINE_SANDBOX();
   ScriptBoardServer boards;
   boards.SetArticles(1, Articles(1, 5));
   TempDir dir;
@@ -230,6 +254,8 @@ TEST(WatchRenderTest, ARenderedSchemeIsCollectedWithoutAScreen) {
   const ProgramRun run =
       RunProgram(QW_WATCH_BIN, {"--dir", dir.path().string(), "--once", "--schemes", "all"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // Standard error carries real errors only: nothing of the engine's talk at its start.
+  EXPECT_EQ(run.err, "");
   Connection connection;
   ASSERT_EQ(OpenDatabase(connection, dir / "mavo.sdb"), OpenResult::Opened);
   EXPECT_EQ(Query(connection, "select count(*) from info where planid=4").Cell(0, 0), "5") << run.out;

@@ -55,10 +55,23 @@ PushChannelDialog::PushChannelDialog(const PushChannel& channel, QWidget* parent
 void PushChannelDialog::ShowFields(const std::string& config) {
   while (fieldsLayout_->rowCount() > 0) fieldsLayout_->removeRow(0);
   fields_.clear();
+  choices_.clear();
   const PushKind* kind = FindPushKind(kind_->currentData().toString().toStdString());
   if (kind == nullptr) return;
   for (const PushField& field : kind->fields) {
     const std::string value = ConfigText(config, field.key);
+    if (!field.choices.empty()) {
+      auto* choice = new QComboBox;
+      choice->setObjectName(QString::fromStdString(field.key));
+      for (const std::string& word : field.choices) choice->addItem(QString::fromStdString(word));
+      // A word stored in another case, or with spaces around it, is the same word.
+      const int stored = choice->findText(QString::fromStdString(value).trimmed(), Qt::MatchFixedString);
+      choice->setCurrentIndex(
+          stored >= 0 ? stored : std::max(0, choice->findText(QString::fromStdString(field.preset))));
+      fieldsLayout_->addRow(FromGbk(field.caption) + QStringLiteral("："), choice);
+      choices_[field.key] = choice;
+      continue;
+    }
     auto* edit =
         new QLineEdit(QString::fromStdString(value.empty() && config == "{}" ? field.preset : value));
     edit->setObjectName(QString::fromStdString(field.key));
@@ -87,6 +100,11 @@ QLineEdit* PushChannelDialog::Field(const std::string& key) const {
   return found == fields_.end() ? nullptr : found->second;
 }
 
+QComboBox* PushChannelDialog::Choice(const std::string& key) const {
+  const auto found = choices_.find(key);
+  return found == choices_.end() ? nullptr : found->second;
+}
+
 PushChannel PushChannelDialog::Channel() const {
   PushChannel channel = channel_;
   channel.kind = kind_->currentData().toString().toStdString();
@@ -94,6 +112,7 @@ PushChannel PushChannelDialog::Channel() const {
   if (channel.name.empty()) channel.name = ToGbk(kind_->currentText());
   std::map<std::string, std::string> config;
   for (const auto& [key, edit] : fields_) config[key] = edit->text().trimmed().toStdString();
+  for (const auto& [key, choice] : choices_) config[key] = choice->currentText().toStdString();
   channel.config = MakeConfig(config);
   channel.enabled = enabled_->isChecked();
   channel.watchedOnly = watchedOnly_->isChecked();

@@ -1,13 +1,14 @@
 #pragma once
-// Adding or changing a push channel: its kind, its name, the kind's fields (secret ones masked) and its two
-// switches. The address fields start with the service's own address, shown and editable, and the host that
-// a push will contact is named under them.
+// Adding or changing a push channel: its kind, its name, the kind's fields (secret ones masked, those that
+// take one of a few words offered in a list) and its two switches. The address fields start with the
+// service's own address, shown and editable, and the host that a push will contact is named under them.
 
 #include <QDialog>
 #include <map>
 #include <string>
 
 #include "push/push_channel.h"
+#include "push/push_kinds.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +31,8 @@ class PushChannelDialog final : public QDialog {
   QLineEdit& Name() const { return *name_; }
   // The field of the current kind under the config key; nullptr for none.
   QLineEdit* Field(const std::string& key) const;
+  // The list of a field that takes one of a few words; nullptr for none.
+  QComboBox* Choice(const std::string& key) const;
   QCheckBox& Enabled() const { return *enabled_; }
   QCheckBox& WatchedOnly() const { return *watchedOnly_; }
   // Names the host the channel's address field points to.
@@ -45,6 +48,7 @@ class PushChannelDialog final : public QDialog {
   QFormLayout* fieldsLayout_;
   QLabel* host_;
   std::map<std::string, QLineEdit*> fields_;
+  std::map<std::string, QComboBox*> choices_;
   QCheckBox* enabled_;
   QCheckBox* watchedOnly_;
 };

@@ -165,14 +165,15 @@ void PushTab::Test() {
     const std::optional<PushRequest> request = BuildPushRequest(channel, SampleMessage(), NowMs(), error);
     bool delivered = false;
     std::string said = error;
+    const std::vector<std::string> secrets = ChannelSecrets(channel);
     if (request) {
-      const PushAnswer answer =
-          request->isMail ? SendMail(request->mail, limits, stop) : PostHttp(request->http, limits, stop);
+      const PushAnswer answer = Send(*request, limits, stop);
       if (stop.stop_requested()) return;
-      delivered = PushAccepted(channel.kind, answer);
-      said = Utf8ToGbk(AnswerSummary(answer));
+      delivered = JudgeAnswer(channel.kind, answer) == PushVerdict::kDelivered;
+      said = AnswerSummary(answer, secrets);
+    } else {
+      said = HideSecrets(said, secrets);
     }
-    said = HideSecrets(said, ChannelSecrets(channel));
     QMetaObject::invokeMethod(
         this,
         [this, delivered, said] {

@@ -280,9 +280,13 @@ void SchemeEditor::Connect() {
   connect(test_, &QPushButton::clicked, this, &SchemeEditor::TestRule);
   connect(logIn_, &QPushButton::clicked, this, &SchemeEditor::LogIn);
   connect(login_, &LoginCapture::captured, this, [this](const QString& cookie) {
+    // A window closed without a login brings nothing back: the cookie already in the box stays.
+    if (cookie.isEmpty()) {
+      hint_->ShowHint(QStringLiteral("登录窗口已关闭，没有获取到 Cookie，COOKIE 框未改动"));
+      return;
+    }
     cookie_->setText(cookie);
-    hint_->ShowHint(cookie.isEmpty() ? QStringLiteral("登录窗口已关闭，没有获取到 Cookie")
-                                     : QStringLiteral("已获取登录 Cookie，可点“规则测试”"));
+    hint_->ShowHint(QStringLiteral("已获取登录 Cookie，可点“规则测试”"));
   });
   connect(login_, &LoginCapture::failed, this,
           [this](const QString& why) { ShowMessage(window(), why, DefaultCaption(), MessageIcon::Warning); });

@@ -224,6 +224,22 @@ TEST_F(CollectSchemeTest, RisingIdStoresTheSmallestIdFirstWhicheverWayThePageRun
   EXPECT_EQ(RuleCell(id, "lastid"), "109");
 }
 
+// Ids out of order on the page (a pinned row, a list sorted by reply): every new one is stored once, the
+// smallest id first, and a later pass stores only ids above the highest seen, wherever they stand.
+TEST_F(CollectSchemeTest, RisingIdStoresIdsOutOfOrderOnceEachSmallestFirst) {
+  Serve(ListPage({{118, "t118"}, {125, "t125"}, {121, "t121"}}));
+  const int id = AddScheme(kRisingId, "100");
+  Collect(id);
+  Collect(id);
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"t118", "t121", "t125"}));
+
+  Serve(ListPage({{130, "t130"}, {118, "t118"}, {125, "t125"}, {121, "t121"}, {127, "t127"}}));
+  Collect(id);
+  Collect(id);
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"t118", "t121", "t125", "t127", "t130"}));
+  EXPECT_EQ(RuleCell(id, "lastid"), "130");
+}
+
 TEST_F(CollectSchemeTest, RisingIdStoresOnlyIdsAboveLastId) {
   Serve(ListPage({{118, "old"}, {125, "newest"}, {121, "newer"}}));
   const int id = AddScheme(kRisingId, "120");

@@ -1005,6 +1005,7 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     group.container = draft.container;
     group.lead = draft.lead;
     group.ranking = draft.ranking;
+    group.links.reserve(draft.links.size());
     for (std::size_t k = 0; k < draft.links.size(); ++k) {
       Link link = links[draft.links[k]];
       link.row = draft.rows[k];

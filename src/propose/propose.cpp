@@ -89,9 +89,12 @@ Proposals Propose(std::string_view page, std::string_view address, const std::st
   }
   // Links are made whole as a browser makes them: against the page's <base href> where it names one.
   const std::string base = LinkBase(model, address);
-  const std::vector<Link> links = PageLinks(model, base);
+  std::vector<Link> links = PageLinks(model, base);
   result.feeds = AnnouncedFeeds(model, base, address, kFeedsTried);
   const std::vector<LinkGroup> groups = RepeatedLinkGroups(model, links, address, kListsTried);
+  // The groups hold their own links: the page's are let go before the schemes are built.
+  const std::size_t linkCount = links.size();
+  std::vector<Link>().swap(links);
   std::vector<std::set<std::string>> offered;
   MatchBudget budget{kProposalStates, false, stop};
   for (const LinkGroup& group : groups) {
@@ -117,7 +120,7 @@ Proposals Propose(std::string_view page, std::string_view address, const std::st
     result.outcome = Proposals::kFound;
   } else {
     result.outcome = budget.spent ? Proposals::kTooLarge : Proposals::kNothingRepeats;
-    result.builtByScripts = !budget.spent && MostlyScripts(model, links.size());
+    result.builtByScripts = !budget.spent && MostlyScripts(model, linkCount);
   }
   return result;
 }

@@ -1,26 +1,29 @@
 // qw-watch between rounds: its proportional set size and the processor time it takes while it waits, after a
-// first round over a local board.
+// first round over local boards in which nothing is new (each scheme's marker stands at its newest article).
 //
-//   watch_idle [SECONDS]     (60 by default)
+//   watch_idle [SECONDS [SCHEMES [QW_WATCH...]]]     (60 seconds, 1 scheme, the qw-watch built here)
+//
+// With several programs (an older build beside this one), each runs in turn on a fresh copy of the same
+// program directory, alone, so that it is the only process using its libraries, and the figures stand side
+// by side. The goal: 8 MiB at most with 2,000 schemes.
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "storage/database.h"
-#include "storage/settings_file.h"
+#include "program_dir.h"
 #include "support/board_server.h"
 #include "support/child_program.h"
 #include "support/processes.h"
-#include "support/starter_schema.h"
 #include "support/temp_dir.h"
-#include "text/encoding.h"
 
 namespace {
 
@@ -42,38 +45,43 @@ long CpuTicks(pid_t pid) {
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const int schemes = argc > 2 ? std::atoi(argv[2]) : 1;
+  std::vector<std::string> programs(argv + std::min(argc, 3), argv + argc);
+  if (programs.empty()) programs.push_back(QW_WATCH_BIN);
+
   qw::test::BoardServer board;
   std::vector<qw::test::BoardArticle> articles;
   for (int id = 20; id >= 1; --id) articles.push_back({id, "Topic " + std::to_string(id)});
-  board.SetArticles(1, articles);
-  qw::test::TempDir dir;
-  {
-    qw::Connection connection;
-    qw::OpenDatabase(connection, dir / "mavo.sdb", true);
-    qw::Execute(connection, qw::test::StarterSchema());
-    qw::Execute(connection, board.SchemeInsert(1, 1, "A", 1, 0, true));
-  }
-  qw::SettingsFile(dir / "mavonet.ini").WriteSetting(qw::CategoriesKey(), qw::Utf8ToGbk("<论坛>"));
+  for (int id = 1; id <= schemes; ++id) board.SetArticles(id, articles);
 
-  qw::test::ChildProgram watch(QW_WATCH_BIN, {"--dir", dir.path().string(), "--interval", "3600"});
-  if (!watch.WaitForOutput(
-          [](const std::string& out) { return out.find("本轮执行完毕") != std::string::npos; },
-          std::chrono::seconds(60))) {
-    std::fprintf(stderr, "watch_idle: no round ended\n%s", watch.Err().c_str());
-    return 1;
+  for (const std::string& program : programs) {
+    qw::test::TempDir dir;
+    qw::bench::LayProgramDirectory(dir.path(), board, schemes);
+    qw::test::ChildProgram watch(program, {"--dir", dir.path().string(), "--interval", "3600"});
+    if (!watch.WaitForOutput(
+            [](const std::string& out) { return out.find("本轮执行完毕") != std::string::npos; },
+            std::chrono::seconds(600))) {
+      std::fprintf(stderr, "watch_idle: no round ended\n%s", watch.Err().c_str());
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long before = CpuTicks(watch.Pid());
+    const std::size_t pssBefore = qw::test::ProportionalSetSize(watch.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long after = CpuTicks(watch.Pid());
+    const std::size_t pssAfter = qw::test::ProportionalSetSize(watch.Pid());
+    const std::size_t alone = qw::test::ResidentSetSize(watch.Pid());
+    std::printf(
+        "%s, %d schemes, idle over %d s: PSS %.2f MiB -> %.2f MiB (%.2f MiB as the only user of its "
+        "libraries), CPU %ld ticks (%ld a second)\n",
+        program.c_str(), schemes, seconds, pssBefore / 1048576.0, pssAfter / 1048576.0, alone / 1048576.0,
+        after - before, sysconf(_SC_CLK_TCK));
+    const auto stopped = std::chrono::steady_clock::now();
+    watch.Signal(SIGTERM);
+    const std::optional<int> status = watch.Wait(std::chrono::seconds(10));
+    std::printf(
+        "  SIGTERM between rounds: exit %d after %.1f ms\n", status.value_or(-1),
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped).count());
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const long before = CpuTicks(watch.Pid());
-  const std::size_t pssBefore = qw::test::ProportionalSetSize(watch.Pid());
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const long after = CpuTicks(watch.Pid());
-  const std::size_t pssAfter = qw::test::ProportionalSetSize(watch.Pid());
-  std::printf("qw-watch idle over %d s: PSS %.2f MiB -> %.2f MiB, CPU %ld ticks (%ld a second)\n", seconds,
-              pssBefore / 1048576.0, pssAfter / 1048576.0, after - before, sysconf(_SC_CLK_TCK));
-  const auto stopped = std::chrono::steady_clock::now();
-  watch.Signal(SIGTERM);
-  const std::optional<int> status = watch.Wait(std::chrono::seconds(10));
-  std::printf("SIGTERM between rounds: exit %d after %.1f ms\n", status.value_or(-1),
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped).count());
   return 0;
 }

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev libqt6svg6
-  libcurl4-openssl-dev libssl-dev openssl libsqlite3-dev libboost-regex-dev
+  libcurl4-openssl-dev libcurl3-gnutls libssl-dev openssl libsqlite3-dev
+  # (Boost.Regex is used header-only, from the Boost 1.81 headers scripts/boost-headers.sh fetches: no package)
   # proposing a scheme: an HTML5 parser; JSON for the scheme files, qw-propose and the renderer's protocol
   libgumbo-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

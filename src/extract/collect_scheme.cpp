@@ -1,5 +1,7 @@
 #include "extract/collect_scheme.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "fetch/cookies.h"
 #include "log/status_log.h"
 #include "render/render_session.h"
+#include "storage/database.h"
 #include "storage/sql_literal.h"
 #include "storage/sql_runner.h"
 #include "text/encoding.h"
@@ -18,6 +21,9 @@
 
 namespace qw {
 namespace {
+
+// The design's pause after each stored article.
+constexpr std::chrono::milliseconds kPauseAfterStore{400};
 
 PassRules Snapshot(const SchemeRow& row) {
   PassRules s;
@@ -102,94 +108,174 @@ class Pass {
     const std::vector<std::string> placeholders = TemplatePlaceholders(s.urlTemplate);
     std::int32_t highestId = s.lastId;
     const std::vector<std::size_t> toStore = HitsToStore(s, hits, highestId);
-    std::string lastUrl;
-    bool allStored = true;
-    const bool lookUpFirst = !context_.completed.IsComplete(id_);
-    // A stop ends the pass between two statements; the marker then stays, so the next run offers the rest
-    // again.
-    for (const std::size_t index : toStore) {
-      const Hit& hit = hits[index];
-      if (Stopped()) return;
-      lastUrl = ComposeArticleUrl(s.urlTemplate, placeholders, hit);
-      if (lookUpFirst && AlreadyStored(GroupText(hit, s.titleGroup), lastUrl)) continue;
-      if (Stopped()) return;
-      // Until the marker moves past it, this article would be offered again.
-      context_.completed.MarkIncomplete(id_);
-      const std::string title = GroupText(hit, s.titleGroup);
-      const ArticleVerdict verdict =
-          context_.judgeArticle ? context_.judgeArticle(id_, title) : ArticleVerdict{};
-      bool marked = false;
-      if (Store(s, hit, lastUrl, verdict.markStatement, marked)) {
-        if (marked && verdict.markStored) verdict.markStored();
-        StoredArticle article{title, lastUrl, verdict.alerts, verdict.keyword};
-        // An article the keywords keep quiet about is stored all the same, but calls for no alert.
-        if (context_.articleStored) {
-          context_.articleStored(id_, s.name, article);
-        } else if (verdict.alerts) {
-          context_.newArticleFlag.store(true);
-        }
-        outcome_.stored.push_back(std::move(article));
-      } else {
-        allStored = false;
-      }
-      Pause();
-    }
-
-    if (Stopped() || (s.mode == kRisingId && highestId == s.lastId)) return;
-    if (!allStored) {
-      // Keeping the marker where it was makes the next pass offer the articles whose insert failed again.
-      context_.log.AppendStatusLine(QW_GBK("\r\n任务") + idText_ +
-                                    QW_GBK("有文章未能保存，保留上次的文章标记，下轮将重试！"));
+    const bool moveMarker = !(s.mode == kRisingId && highestId == s.lastId);
+    if (Stopped() || (toStore.empty() && !moveMarker)) return;
+    StoreRun run;
+    run.started = std::chrono::steady_clock::now();
+    // A stop before the commit undoes the pass's statements: the marker stays, so the next run offers them
+    // all again.
+    if (!context_.sql.Tidy([&](Connection& main) {
+          return StoreAll(main, s, hits, toStore, placeholders, moveMarker ? &highestId : nullptr, run);
+        }))
       return;
+    if (!run.committed) {
+      // Nothing of the pass stands: every article is unstored, whatever its own statement said.
+      for (Ran& ran : run.ran) {
+        if (ran.ok) ran = {std::move(ran.statement), false, run.commitError, ran.pauseAfter};
+      }
+      run.stored.clear();
+      run.allStored = false;
+      run.unstored = run.articles;
+      if (run.storeError.empty()) run.storeError = run.commitError;
     }
-    const std::string newMarker = MarkerAfter(s, hits);
-    const std::string highestText = std::to_string(highestId);
-    context_.cache.Set(id_, kRuleArttile, newMarker);
-    context_.cache.Set(id_, kRuleLastid, highestText);
-    const SqlResult update = context_.sql.Run(
-        "update rule set arttile='" + SqlQuoted(newMarker) + "',arturl='" + SqlQuoted(lastUrl) +
-        "',lasttime='" + SqlQuoted(Timestamp()) + "',lastid=" + highestText + " where id=" + idText_);
+    for (StoredArticle& article : run.stored) {
+      // An article the keywords keep quiet about is stored all the same, but calls for no alert.
+      if (context_.articleStored) {
+        context_.articleStored(id_, s.name, article);
+      } else if (article.alerts) {
+        context_.newArticleFlag.store(true);
+      }
+      outcome_.stored.push_back(std::move(article));
+    }
+    outcome_.unstored = run.unstored;
+    outcome_.storeError = run.storeError;
+    if (run.allStored && moveMarker) {
+      context_.cache.Set(id_, kRuleArttile, run.newMarker);
+      context_.cache.Set(id_, kRuleLastid, std::to_string(highestId));
+    }
     // A marker that did not reach the database comes back with the next refresh of the cache; until one
     // does, the scheme's passes go on looking their hits up.
-    if (update.ok) {
+    if (run.markerStored) {
       context_.completed.MarkComplete(id_);
-    } else {
+    } else if (!run.ran.empty()) {
       context_.completed.MarkIncomplete(id_);
     }
+
+    // The lines, each article's followed by the design's pause, counted from the start of the transaction:
+    // the commit's time lies inside the pauses, which still spread the pass's lines as before.
+    int pauses = 0;
+    for (const Ran& ran : run.ran) {
+      if (Stopped()) return;
+      context_.sql.Log(ran.statement, SqlRunner::ResultOf(ran.ok, ran.error));
+      if (ran.pauseAfter) Pause(run.started + ++pauses * kPauseAfterStore);
+    }
+    if (Stopped() || run.allStored) return;
+    // Keeping the marker where it was makes the next pass offer the articles whose insert failed again.
+    context_.log.AppendStatusLine(QW_GBK("\r\n任务") + idText_ +
+                                  QW_GBK("有文章未能保存，保留上次的文章标记，下轮将重试！"));
+  }
+
+  // A statement of the pass's transaction and what came of it, for its line.
+  struct Ran {
+    std::string statement;
+    bool ok = false;
+    std::string error;
+    // The last statement of an article: the pause follows its line.
+    bool pauseAfter = false;
+  };
+
+  // What the pass's transaction did.
+  struct StoreRun {
+    std::chrono::steady_clock::time_point started;
+    std::vector<Ran> ran;
+    std::vector<StoredArticle> stored;
+    // Articles the pass tried to store, and those of them not stored with the first reason (GBK).
+    int articles = 0;
+    int unstored = 0;
+    std::string storeError;
+    bool allStored = true;
+    std::string newMarker;
+    bool markerStored = false;
+    bool committed = false;
+    std::string commitError;
+  };
+
+  // The pass's new articles and its marker, in one transaction under the busy flag: one commit for the
+  // pass, however many articles, where each of them was a transaction of its own. The statements and their
+  // order are those of storing one at a time; an article that fails is undone alone and the rest go on, as
+  // then. False when stopped before the commit, which undoes everything.
+  bool StoreAll(Connection& main, const PassRules& s, const std::vector<Hit>& hits,
+                const std::vector<std::size_t>& toStore, const std::vector<std::string>& placeholders,
+                const std::int32_t* highestId, StoreRun& run) {
+    Transaction transaction(main);
+    const bool lookUpFirst = !context_.completed.IsComplete(id_);
+    std::string lastUrl;
+    for (const std::size_t index : toStore) {
+      const Hit& hit = hits[index];
+      if (Stopped()) return false;
+      lastUrl = ComposeArticleUrl(s.urlTemplate, placeholders, hit);
+      const std::string title = GroupText(hit, s.titleGroup);
+      if (lookUpFirst && AlreadyStored(main, title, lastUrl)) continue;
+      ++run.articles;
+      const ArticleVerdict verdict =
+          context_.judgeArticle ? context_.judgeArticle(id_, title) : ArticleVerdict{};
+      const std::string insert =
+          "insert into info(planname,planid,title,url,other,addtime,issoucang) values('" + SqlQuoted(s.name) +
+          "'," + idText_ + ",'" + SqlQuoted(title) + "','" + SqlQuoted(lastUrl) + "','" +
+          SqlQuoted(GroupText(hit, s.otherGroup)) + "','" + SqlQuoted(Timestamp()) + "',0)";
+      bool marked = false;
+      if (!verdict.markStatement.empty()) {
+        // The mark follows in the same unit, so no other statement comes between the insert and the id the
+        // mark takes from it; and the two are stored together or not at all. Where the mark cannot be
+        // stored, the article is stored without it: a mark is never worth an article.
+        marked = Run(main, transaction, insert + ";" + verdict.markStatement, false, run);
+        if (marked && verdict.markStored) verdict.markStored();
+      }
+      if (marked || Run(main, transaction, insert, true, run)) {
+        if (marked) run.ran.back().pauseAfter = true;
+        run.stored.push_back({title, lastUrl, verdict.alerts, verdict.keyword});
+      } else {
+        run.allStored = false;
+        ++run.unstored;
+        if (run.storeError.empty()) run.storeError = run.ran.back().error;
+      }
+    }
+    if (Stopped()) return false;
+    if (highestId != nullptr && run.allStored) {
+      run.newMarker = MarkerAfter(s, hits);
+      run.markerStored = Run(main, transaction,
+                             "update rule set arttile='" + SqlQuoted(run.newMarker) + "',arturl='" +
+                                 SqlQuoted(lastUrl) + "',lasttime='" + SqlQuoted(Timestamp()) +
+                                 "',lastid=" + std::to_string(*highestId) + " where id=" + idText_,
+                             false, run);
+    }
+    run.committed = run.ran.empty() || transaction.Commit(run.commitError);
+    if (!run.committed) run.markerStored = false;
+    return true;
+  }
+
+  // One unit of the transaction, remembered for its line. Once SQLite has undone the transaction (after a
+  // full disk, say) nothing more runs: a statement then would stand alone, outside the pass's all or nothing;
+  // it fails for the reason of the one before.
+  bool Run(Connection& main, Transaction& transaction, const std::string& statement, bool pauseAfter,
+           StoreRun& run) {
+    Ran& ran = run.ran.emplace_back(Ran{statement, false, {}, pauseAfter});
+    if (transaction.Active()) {
+      ran.ok = ExecuteAtomically(main, statement, ran.error);
+    } else {
+      ran.error = run.ran.size() > 1 ? run.ran[run.ran.size() - 2].error : LastError(main);
+    }
+    return ran.ok;
   }
 
   // Whether this scheme has stored the article already (same title and address).
-  bool AlreadyStored(const std::string& title, const std::string& url) {
-    const ResultTable found =
-        context_.sql.Select("select count(*) from info where planid=" + idText_ + " and title='" +
-                            SqlQuoted(title) + "' and url='" + SqlQuoted(url) + "'");
-    return ToInteger(found.Cell(0, 0)) > 0;
+  bool AlreadyStored(Connection& main, const std::string& title, const std::string& url) {
+    return Query(main, "select 1 from info where planid=" + idText_ + " and url='" + SqlQuoted(url) +
+                           "' and title='" + SqlQuoted(title) + "' limit 1")
+               .RowCount() > 0;
   }
 
-  // marked tells whether the mark went in with the article.
-  bool Store(const PassRules& s, const Hit& hit, const std::string& url, const std::string& mark,
-             bool& marked) {
-    std::string statement = "insert into info(planname,planid,title,url,other,addtime,issoucang) values('" +
-                            SqlQuoted(s.name) + "'," + idText_ + ",'" +
-                            SqlQuoted(GroupText(hit, s.titleGroup)) + "','" + SqlQuoted(url) + "','" +
-                            SqlQuoted(GroupText(hit, s.otherGroup)) + "','" + SqlQuoted(Timestamp()) + "',0)";
-    if (mark.empty()) return context_.sql.Run(statement).ok;
-    // The mark follows in the same run, so no other statement on the connection comes between the insert
-    // and the id the mark takes from it; and the two are stored together or not at all. Where the mark
-    // cannot be stored, the article is stored without it: a mark is never worth an article.
-    marked = context_.sql.RunTogether(statement + ";" + mark).ok;
-    return marked || context_.sql.Run(statement).ok;
-  }
-
-  // Spreads the writes out; a stop request ends the pause early.
-  void Pause() {
+  // Spreads the writes out until the pause's end; a stop request ends it early.
+  void Pause(std::chrono::steady_clock::time_point end) {
     if (Stopped()) return;
     if (context_.pauseAfterStore) {
       context_.pauseAfterStore();
       return;
     }
     PumpPendingMessages();
-    WaitPumping(400, 0, context_.stop);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    WaitPumping(static_cast<std::int32_t>(std::max<std::int64_t>(0, left.count())), 0, context_.stop);
   }
 
   bool Stopped() const { return context_.stop.stop_requested(); }
@@ -292,7 +378,7 @@ SchemeOutcome CollectScheme(int id, CollectContext& context) {
 bool PassFailed(const SchemeOutcome& outcome) {
   const long status = outcome.fetch.status;
   return !outcome.fetch.error.empty() || (status != 0 && (status < 200 || status > 299)) ||
-         outcome.regionEmpty || (outcome.hits == 0 && !outcome.nothingNew);
+         outcome.regionEmpty || (outcome.hits == 0 && !outcome.nothingNew) || outcome.unstored > 0;
 }
 
 }  // namespace qw

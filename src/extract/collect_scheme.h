@@ -135,9 +135,14 @@ struct SchemeOutcome {
   bool loginPage = false;
   // The articles stored, in the order stored.
   std::vector<StoredArticle> stored;
+  // New articles the database refused (a full disk, say), and why the first was refused (GBK). The marker
+  // stays, so the next pass offers them again.
+  int unstored = 0;
+  std::string storeError{};
 };
 
-// Whether the pass failed: its fetch, its status, an empty region or no hit where something was to be new.
+// Whether the pass failed: its fetch, its status, an empty region, no hit where something was to be new, or
+// new articles it could not store.
 bool PassFailed(const SchemeOutcome& outcome);
 
 // The fetch step. Touches nothing shared, so it may run on any thread; a stop aborts the transfer. A page

@@ -16,6 +16,9 @@ CheckResult ResultOf(const SchemeOutcome& outcome) {
     result.outcome = "HTTP " + std::to_string(status);
   } else if (outcome.regionEmpty) {
     result.outcome = QW_GBK("采集区域为空");
+  } else if (outcome.unstored > 0) {
+    result.outcome =
+        StoreFailedOutcome() + std::to_string(outcome.unstored) + QW_GBK("篇：") + outcome.storeError;
   } else if (outcome.hits == 0 && !outcome.nothingNew) {
     result.outcome = QW_GBK("匹配结果为0");
   } else if (outcome.nothingNew) {
@@ -25,7 +28,7 @@ CheckResult ResultOf(const SchemeOutcome& outcome) {
                      std::to_string(result.stored) + QW_GBK("篇");
   }
   // A failure whose page asks for a login: the scheme's cookie no longer opens the page.
-  if (result.failed && outcome.fetch.error.empty() && outcome.loginPage)
+  if (result.failed && outcome.fetch.error.empty() && outcome.unstored == 0 && outcome.loginPage)
     result.outcome = LoginExpiredOutcome();
   // The browser gave what it had at the deadline: the outcome says so, as a page still loading may lack
   // articles.
@@ -34,6 +37,10 @@ CheckResult ResultOf(const SchemeOutcome& outcome) {
 }
 
 std::string LoginExpiredOutcome() { return QW_GBK("可能需要重新登录"); }
+
+std::string StoreFailedOutcome() { return QW_GBK("文章未能保存"); }
+
+bool StoreFailed(const SchemeHealth& health) { return health.outcome.starts_with(StoreFailedOutcome()); }
 
 bool LoginExpired(const SchemeHealth& health) { return health.outcome.starts_with(LoginExpiredOutcome()); }
 

@@ -44,9 +44,14 @@ struct CheckResult {
 };
 
 // The check a judged pass amounts to: the fetch error, "HTTP <status>" for an answer other than 2xx,
-// "采集区域为空", "匹配结果为0" (failures), or "无新文章" and "匹配N条，新增M篇". A failure other than a
-// fetch error of a scheme whose page asked for a login is "可能需要重新登录".
+// "采集区域为空", "文章未能保存N篇：<why>", "匹配结果为0" (failures), or "无新文章" and "匹配N条，新增M篇". A
+// failure other than a fetch error or a store of a scheme whose page asked for a login is "可能需要重新登录".
 CheckResult ResultOf(const SchemeOutcome& outcome);
+
+// "文章未能保存", GBK: how the outcome of a pass whose new articles the database refused begins; and whether
+// the scheme's last check came to it.
+std::string StoreFailedOutcome();
+bool StoreFailed(const SchemeHealth& health);
 
 // "可能需要重新登录", GBK; and whether the scheme's last check came to it.
 std::string LoginExpiredOutcome();

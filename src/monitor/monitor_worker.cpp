@@ -9,6 +9,7 @@
 #include "keywords/keyword_judge.h"
 #include "log/status_log.h"
 #include "monitor/fetch_ahead.h"
+#include "monitor/free_memory.h"
 #include "monitor/scheme_locks.h"
 #include "monitor/site_pauses.h"
 #include "notify/pending_news.h"
@@ -342,6 +343,7 @@ void RunMonitorWorker(int passKind, const std::vector<int>& firstQueue, std::int
     if (stop.stop_requested()) return;
     if (context.newArticleFlag.load() && context.notifyNewContent) context.notifyNewContent(context.log);
     if (context.roundEnded) context.roundEnded(context.log);
+    ReturnFreeMemory(context.main);
     if (!WaitPumping(intervalMs, 0, stop)) return;
     if (context.beforeRound && !context.beforeRound(queue, stop)) return;
     context.log.SetStatusText("");

@@ -47,6 +47,18 @@ bool ReadableFile(const std::filesystem::path& path) {
 const std::string& NotOpenText() { return QW_GBK("数据库未打开"); }
 const std::string& InUseText() { return QW_GBK("数据库正在执行上一条语句"); }
 
+// The calling thread's bound on lock waits (BusyDeadline); the far future when none is set.
+thread_local Clock::time_point busyDeadline = Clock::time_point::max();
+
+// The device and inode of the file at path, following links; false when there is none.
+bool FileId(const std::filesystem::path& path, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  device = static_cast<std::uint64_t>(info.st_dev);
+  inode = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
 // How often a long statement on the window's thread lets the window repaint.
 constexpr std::chrono::milliseconds kPumpEvery{20};
 // SQLite calls the progress handler after this many virtual-machine steps.
@@ -99,7 +111,8 @@ int Connection::OnBusy(void* connection, int attempts) {
   const auto& self = *static_cast<const Connection*>(connection);
   const Clock::time_point now = Clock::now();
   if (attempts == 0) self.busySince_ = now;
-  const Clock::time_point giveUp = self.busySince_ + std::chrono::milliseconds(kBusyTimeoutMs);
+  const Clock::time_point giveUp =
+      std::min(self.busySince_ + std::chrono::milliseconds(kBusyTimeoutMs), busyDeadline);
   // A stopped worker does not wait out the other connection; its statement fails and changes nothing.
   if (now >= giveUp || ThreadStopToken().stop_requested()) return 0;
   // Short steps first, as a lock is usually released within a few milliseconds.
@@ -180,8 +193,35 @@ OpenResult OpenDatabase(Connection& connection, const std::filesystem::path& pat
   }
   connection.db_ = db;
   connection.lastError_.clear();
+  connection.path_ = path;
+  if (!FileId(path, connection.device_, connection.inode_)) connection.device_ = connection.inode_ = 0;
   return OpenResult::Opened;
 }
+
+void ReleaseCacheMemory(Connection& connection) {
+  ConnectionHold hold(connection);
+  if (hold.held() && connection.db_ != nullptr) sqlite3_db_release_memory(connection.db_);
+}
+
+bool DatabaseMoved(Connection& connection) {
+  ConnectionHold hold(connection);
+  if (!hold.held() || connection.db_ == nullptr) return false;
+  // SQLite's own view: the file it has open is no longer at the path it resolved (links followed).
+  int moved = 0;
+  if (sqlite3_file_control(connection.db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
+    return true;
+  // The path as given, whose link may now lead elsewhere.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  if (!FileId(connection.path_, device, inode)) return true;
+  return connection.inode_ != 0 && (device != connection.device_ || inode != connection.inode_);
+}
+
+BusyDeadline::BusyDeadline(Clock::time_point deadline) : previous_(busyDeadline) {
+  busyDeadline = std::min(busyDeadline, deadline);
+}
+
+BusyDeadline::~BusyDeadline() { busyDeadline = previous_; }
 
 bool HasProgramTables(Connection& connection) {
   // Table names are compared as SQLite itself compares them: without regard to ASCII letter case.
@@ -263,6 +303,56 @@ bool ExecuteAtomically(Connection& connection, std::string_view statements, std:
 bool ExecuteAtomically(Connection& connection, std::string_view statements) {
   std::string ignored;
   return ExecuteAtomically(connection, statements, ignored);
+}
+
+namespace {
+
+constexpr char kBatchBegin[] = "savepoint qw_batch";
+constexpr char kBatchEnd[] = "release qw_batch";
+constexpr char kBatchUndo[] = "rollback to qw_batch";
+
+}  // namespace
+
+Transaction::Transaction(Connection& connection) : connection_(connection) {
+  begun_ = Execute(connection_, kBatchBegin, beginError_);
+}
+
+Transaction::~Transaction() {
+  if (begun_ && !done_) Undo();
+}
+
+bool Transaction::Active() {
+  if (!begun_ || done_) return false;
+  ConnectionHold hold(connection_);
+  return hold.held() && connection_.db_ != nullptr && sqlite3_get_autocommit(connection_.db_) == 0;
+}
+
+bool Transaction::Commit(std::string& error) {
+  if (!begun_) {
+    error = beginError_;
+    return false;
+  }
+  if (done_) return true;
+  // Undone by SQLite meanwhile: whatever its statements did is gone.
+  if (!Active()) {
+    error = LastError(connection_);
+    if (error.empty()) error = QW_GBK("事务已被撤销");
+    done_ = true;
+    return false;
+  }
+  if (Execute(connection_, kBatchEnd, error)) {
+    done_ = true;
+    return true;
+  }
+  // Refused (the other connection's lock, a full disk): the transaction stands, and is undone.
+  Undo();
+  return false;
+}
+
+void Transaction::Undo() {
+  done_ = true;
+  std::string ignored;
+  if (Execute(connection_, kBatchUndo, ignored)) Execute(connection_, kBatchEnd, ignored);
 }
 
 std::string LastError(Connection& connection) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -55,8 +56,11 @@ class Connection {
   friend bool ExecuteAtomically(Connection&, std::string_view, std::string&);
   friend std::string LastError(Connection&);
   friend ResultTable Query(Connection&, std::string_view);
+  friend bool DatabaseMoved(Connection&);
+  friend void ReleaseCacheMemory(Connection&);
   friend bool RunStep(Connection&, const std::function<void(sqlite3*)>&);
   friend class ConnectionHold;
+  friend class Transaction;
 
   // Takes the connection for one statement; false when the calling thread already holds it.
   bool Enter() const;
@@ -75,6 +79,10 @@ class Connection {
   // Written only by the thread holding the connection.
   mutable std::chrono::steady_clock::time_point busySince_{};
   mutable std::chrono::steady_clock::time_point lastPump_{};
+  // The path opened and the file it named then (device and inode), for DatabaseMoved.
+  std::filesystem::path path_;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
 };
 
 // How long one connection waits for the other's file lock before a statement fails.
@@ -84,6 +92,27 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // reading gives Missing and nothing is created; an open failure leaves the connection closed and gives
 // Failed.
 OpenResult OpenDatabase(Connection& connection, const std::filesystem::path& path, bool create = false);
+
+// Frees the pages the connection's cache holds and no statement uses (they are read again when needed).
+void ReleaseCacheMemory(Connection& connection);
+
+// True when the path the connection opened no longer names the file it has open: the file was deleted,
+// renamed, or replaced by another (a copy put in its place). Statements then go to a file nobody will read
+// again; SQLite refuses writes to it.
+bool DatabaseMoved(Connection& connection);
+
+// Bounds by deadline how long the calling thread's statements wait for the other connection's lock, while
+// the object lives (a program ending on a signal has what is left of its grace, not the usual wait).
+class BusyDeadline {
+ public:
+  explicit BusyDeadline(std::chrono::steady_clock::time_point deadline);
+  ~BusyDeadline();
+  BusyDeadline(const BusyDeadline&) = delete;
+  BusyDeadline& operator=(const BusyDeadline&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point previous_;
+};
 
 // True when the opened file holds the program's two tables, rule and info, named in any letter case; a file
 // without them is no database of the program's yet, and every statement that uses them would fail.
@@ -107,6 +136,31 @@ bool Execute(Connection& connection, std::string_view statements, std::string& e
 // goes through here. error receives the message of the statement that failed.
 bool ExecuteAtomically(Connection& connection, std::string_view statements, std::string& error);
 bool ExecuteAtomically(Connection& connection, std::string_view statements);
+
+// Several statements of one caller as one transaction: begun by the constructor, undone by the destructor
+// unless Commit succeeded. A savepoint, so it nests in a transaction someone left open on the connection. The
+// caller keeps other users of the connection out meanwhile (the busy flag); the statements run with Execute
+// and ExecuteAtomically as usual, each of the latter a unit of its own that a failure undoes alone.
+class Transaction {
+ public:
+  explicit Transaction(Connection& connection);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // Whether the transaction still stands: begun, and not undone by SQLite itself (which a full disk or an
+  // I/O error may do to a whole transaction); a statement run once it no longer does would commit alone.
+  bool Active();
+  // Makes the statements lasting; false, with everything undone, when that fails. error receives why.
+  bool Commit(std::string& error);
+
+ private:
+  void Undo();
+  Connection& connection_;
+  bool begun_ = false;
+  bool done_ = false;
+  std::string beginError_;
+};
 
 // The last error message, at most 199 bytes; "not an error" reads as the empty text.
 std::string LastError(Connection& connection);

@@ -32,7 +32,9 @@ CREATE TABLE info(
   addtime TEXT,
   issoucang INTEGER
 );
--- The favourites view and a scheme's view read the newest 100 rows of one flag or one scheme; with these
--- indexes they stay instant on a million articles (the program works without them, only slower).
+-- The favourites view and a scheme's view read the newest 100 rows of one flag or one scheme, and a pass looks
+-- an article up by its scheme and address before storing it; with these indexes they stay instant on a
+-- million articles. The program makes them when it opens a database without them.
 CREATE INDEX info_planid ON info(planid);
 CREATE INDEX info_issoucang ON info(issoucang);
+CREATE INDEX info_planid_url ON info(planid,url);

@@ -13,24 +13,52 @@ bool ValidCell(int id, int column) { return id > 0 && column >= 0 && column < kR
 
 }  // namespace
 
+SchemeCache::PackedRow SchemeCache::Pack(const SchemeRow& row) {
+  PackedRow packed;
+  std::size_t size = 0;
+  for (const std::string& cell : row) size += cell.size();
+  packed.text.reserve(size);
+  for (std::size_t c = 0; c < row.size(); ++c) {
+    packed.text += row[c];
+    packed.ends[c] = static_cast<std::uint32_t>(packed.text.size());
+  }
+  return packed;
+}
+
+std::string_view SchemeCache::Cell(const PackedRow& packed, int column) {
+  const auto c = static_cast<std::size_t>(column);
+  const std::uint32_t begin = c == 0 ? 0 : packed.ends[c - 1];
+  return std::string_view(packed.text).substr(begin, packed.ends[c] - begin);
+}
+
+SchemeRow SchemeCache::Unpack(const PackedRow& packed) {
+  SchemeRow row;
+  for (int c = 0; c < kRuleColumnCount; ++c) row[static_cast<std::size_t>(c)] = Cell(packed, c);
+  return row;
+}
+
 std::string SchemeCache::Get(int id, int column) const {
   if (!ValidCell(id, column)) return {};
   std::shared_lock lock(mutex_);
   const auto found = rows_.find(id);
-  return found == rows_.end() ? std::string() : found->second[static_cast<std::size_t>(column)];
+  return found == rows_.end() ? std::string() : std::string(Cell(found->second, column));
 }
 
 void SchemeCache::Set(int id, int column, std::string value) {
   if (!ValidCell(id, column)) return;
   std::unique_lock lock(mutex_);
-  rows_[id][static_cast<std::size_t>(column)] = std::move(value);
+  PackedRow& packed = rows_[id];
+  if (Cell(packed, column) == value) return;
+  SchemeRow row = Unpack(packed);
+  row[static_cast<std::size_t>(column)] = std::move(value);
+  packed = Pack(row);
 }
 
 std::optional<SchemeRow> SchemeCache::Row(int id) const {
   std::shared_lock lock(mutex_);
   const auto found = rows_.find(id);
   if (found == rows_.end()) return std::nullopt;
-  return found->second;
+  return Unpack(found->second);
 }
 
 bool SchemeCache::Has(int id) const {
@@ -40,8 +68,9 @@ bool SchemeCache::Has(int id) const {
 
 void SchemeCache::Store(int id, SchemeRow row) {
   if (id <= 0) return;
+  PackedRow packed = Pack(row);
   std::unique_lock lock(mutex_);
-  rows_[id] = std::move(row);
+  rows_[id] = std::move(packed);
 }
 
 SchemeOptions SchemeCache::Options(int id) const {
@@ -53,7 +82,11 @@ SchemeOptions SchemeCache::Options(int id) const {
 void SchemeCache::StoreOptions(int id, SchemeOptions options) {
   if (id <= 0) return;
   std::unique_lock lock(mutex_);
-  options_[id] = std::move(options);
+  if (options.empty()) {
+    options_.erase(id);
+  } else {
+    options_[id] = std::move(options);
+  }
 }
 
 void RefreshSchemeCache(Connection& main, SchemeCache& cache) {
@@ -66,7 +99,8 @@ void RefreshSchemeCache(Connection& main, SchemeCache& cache) {
     SchemeRow row = cache.Row(id).value_or(SchemeRow{});
     for (int c = 0; c < columns; ++c) row[static_cast<std::size_t>(c)] = table.Cell(r, c);
     cache.Store(id, std::move(row));
-    cache.StoreOptions(id, std::move(options[id]));
+    const auto found = options.find(id);
+    cache.StoreOptions(id, found != options.end() ? std::move(found->second) : SchemeOptions{});
   }
 }
 

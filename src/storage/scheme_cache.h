@@ -2,10 +2,12 @@
 // The in-memory copy of the schemes that monitoring reads, keyed by scheme id.
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 
 #include "storage/scheme_options.h"
 
@@ -41,6 +43,8 @@ enum RuleColumn : int {
 using SchemeRow = std::array<std::string, kRuleColumnCount>;
 
 // Each cell read and write is atomic with respect to other threads. Any positive id has a row once refreshed.
+// A monitor of 2,000 schemes holds them all between its rounds: each row is kept as one text with its cells
+// one after another, not as twenty strings of their own.
 class SchemeCache {
  public:
   // The cell's text; empty for an unknown id or column.
@@ -57,8 +61,18 @@ class SchemeCache {
   void StoreOptions(int id, SchemeOptions options);
 
  private:
+  // A row's cells, one after another, and where each ends.
+  struct PackedRow {
+    std::string text;
+    std::array<std::uint32_t, kRuleColumnCount> ends{};
+  };
+  static PackedRow Pack(const SchemeRow& row);
+  static SchemeRow Unpack(const PackedRow& packed);
+  static std::string_view Cell(const PackedRow& packed, int column);
+
   mutable std::shared_mutex mutex_;
-  std::map<int, SchemeRow> rows_;
+  std::map<int, PackedRow> rows_;
+  // Only schemes that have options: most have none.
   std::map<int, SchemeOptions> options_;
 };
 

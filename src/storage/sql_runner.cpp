@@ -30,12 +30,20 @@ SqlResult SqlRunner::RunLogged(std::string_view statements, bool together) {
       result.ok = ExecuteAtomically(main_, statements, error);
     }
   }
-  result.text = result.ok ? QW_GBK("SQL成功！") : QW_GBK("SQL出错：") + error + QW_GBK("，请重启软件！");
-  std::string line;
-  line.reserve(2 + statements.size() + result.text.size());
-  line.append("\r\n").append(statements).append(result.text);
-  log_.AppendStatusLine(std::move(line));
+  result = ResultOf(result.ok, error);
+  Log(statements, result);
   return result;
+}
+
+SqlResult SqlRunner::ResultOf(bool ok, const std::string& error) {
+  return {ok, ok ? QW_GBK("SQL成功！") : QW_GBK("SQL出错：") + error + QW_GBK("，请重启软件！")};
+}
+
+void SqlRunner::Log(std::string_view statement, const SqlResult& result) {
+  std::string line;
+  line.reserve(2 + statement.size() + result.text.size());
+  line.append("\r\n").append(statement).append(result.text);
+  log_.AppendStatusLine(std::move(line));
 }
 
 ResultTable SqlRunner::Select(std::string_view statement) {

@@ -1,5 +1,6 @@
 #pragma once
-// The one serialized way statements run on the main connection, each leaving its result line in the status log.
+// The one serialized way statements run on the main connection, each leaving its result line in the status
+// log.
 
 #include <functional>
 #include <stop_token>
@@ -37,6 +38,12 @@ class SqlRunner {
   // Work of the program's own on the connection under the same flag, without a status line (what follows
   // from a statement the runner ran); false, without running it, once stopped.
   bool Tidy(const std::function<bool(Connection&)>& work);
+
+  // The line Run writes for a statement with its outcome, for statements run without one (in Tidy) and told
+  // later: "\r\n" + statement + result text.
+  void Log(std::string_view statement, const SqlResult& result);
+  // The result of a statement that succeeded, or failed with error.
+  static SqlResult ResultOf(bool ok, const std::string& error);
 
  private:
   SqlResult RunLogged(std::string_view statements, bool together);

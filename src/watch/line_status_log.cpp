@@ -12,6 +12,31 @@ std::string LinePrefix(std::time_t when) {
   return std::string(text, size);
 }
 
+std::string PrintableText(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == '\r' || c == '\n' || c == '\t') {
+      // A lone carriage return or line feed from a page would split the line; the journal keeps it whole.
+      text += ' ';
+    } else if (c < 0x20) {
+      // U+2400 to U+241F, the control's own picture: "\x1b" becomes "␛".
+      text += "\xE2\x90";
+      text += static_cast<char>(0x80 + c);
+    } else if (c == 0x7F) {
+      text += "\xE2\x90\xA1";  // ␡
+    } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      text += "\xEF\xBF\xBD";  // a C1 control (U+0080 to U+009F): the replacement character
+      ++i;
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
 LineStatusLog::LineStatusLog(std::FILE* out, std::function<std::time_t()> clock)
     : out_(out), clock_(std::move(clock)) {
   if (!clock_) clock_ = [] { return std::time(nullptr); };
@@ -53,12 +78,7 @@ void LineStatusLog::Add(std::string_view gbk) {
 
 void LineStatusLog::WriteLine() {
   if (!open_) return;
-  // A lone carriage return or line feed from a page would split the line; the journal keeps it whole.
-  std::string text = GbkToUtf8(line_);
-  for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  const std::string whole = LinePrefix(began_) + text + "\n";
+  const std::string whole = LinePrefix(began_) + PrintableText(GbkToUtf8(line_)) + "\n";
   std::fwrite(whole.data(), 1, whole.size(), out_);
   std::fflush(out_);
   open_ = false;

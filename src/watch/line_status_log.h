@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "log/status_log.h"
 
@@ -37,6 +38,12 @@ class LineStatusLog final : public StatusLog {
   std::time_t began_ = 0;
   std::string line_;  // GBK
 };
+
+// The text with every control a terminal or the journal would act on made visible: C0 controls as their
+// pictures (line breaks and tabs as spaces, so a line stays one line), DEL as ␡, C1 controls as U+FFFD. A
+// title from a page can then neither colour the terminal, nor retitle it, nor make the journal call the line
+// binary. UTF-8 in, UTF-8 out.
+std::string PrintableText(std::string_view utf8);
 
 // "2026-03-01 08:05:09 " for the local time when.
 std::string LinePrefix(std::time_t when);

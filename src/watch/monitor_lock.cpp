@@ -1,6 +1,7 @@
 #include "watch/monitor_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +39,10 @@ MonitorHolder ReadHolder(int fd) {
 }  // namespace
 
 std::filesystem::path MonitorLockPath(const std::filesystem::path& database) {
-  std::filesystem::path path = database;
+  std::error_code error;
+  // A database not there yet has no links to follow; its name is its path.
+  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(database), error);
+  if (error) path = database;
   path += ".lock";
   return path;
 }
@@ -64,16 +68,49 @@ void MonitorLock::Release() {
 
 namespace {
 
+// The name of the user owning the file at path; "uid N" without one, "" when the file is not there.
+std::string OwnerOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(info.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return "uid " + std::to_string(info.st_uid);
+}
+
+// The lock file opened to be written, or else to be read only (writable false): a lock needs no more, and
+// another user's file (a root run's) is often readable. -1 with the error in attempt when neither works.
+int OpenLockFile(const std::filesystem::path& path, MonitorLockAttempt& attempt, bool& writable) {
+  writable = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd >= 0) return fd;
+  const int why = errno;
+  if (why == EACCES || why == EPERM || why == EROFS) {
+    writable = false;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) return fd;
+  }
+  attempt.error = "cannot open " + path.string() + ": " + std::strerror(why);
+  if (why == EACCES || why == EPERM) {
+    attempt.owner = OwnerOf(path);
+    if (!attempt.owner.empty()) {
+      attempt.unopenable = path;
+      attempt.error += " (the file belongs to " + attempt.owner + ")";
+    }
+  }
+  return -1;
+}
+
 // The lock taken without waiting: its file's descriptor, -1 with the holder or the error in attempt.
 int TryOnce(const std::filesystem::path& database, const std::string& frontEnd, MonitorLockAttempt& attempt) {
   const std::filesystem::path path = MonitorLockPath(database);
   // A few turns at most: each one lost means another holder let go in between.
   for (int turn = 0; turn < 8; ++turn) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-      attempt.error = "cannot open " + path.string() + ": " + std::strerror(errno);
-      return -1;
-    }
+    bool writable = true;
+    const int fd = OpenLockFile(path, attempt, writable);
+    if (fd < 0) return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int why = errno;
       if (why == EWOULDBLOCK) {
@@ -92,10 +129,17 @@ int TryOnce(const std::filesystem::path& database, const std::string& frontEnd, 
       ::close(fd);
       continue;
     }
+    // Nobody holds a file this user may not write (one a root run left): removed while locked, as a holder
+    // that lets go removes it, it gives way to one of the user's own, which can say who holds it.
+    if (!writable && ::unlink(path.c_str()) == 0) {
+      ::close(fd);
+      continue;
+    }
     const std::string line = std::to_string(::getpid()) + " " + frontEnd + "\n";
     if (::ftruncate(fd, 0) != 0 ||
         ::pwrite(fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
-      // The lock holds all the same; the one refused only learns less about it.
+      // The lock holds all the same (through a file open for reading only, too); the one refused only
+      // learns less about it.
     }
     return fd;
   }
@@ -140,6 +184,12 @@ std::string MonitorBusyMessage(const MonitorHolder& holder) {
                                                          : QW_GBK("另一个监控程序");
   if (holder.pid > 0) who += QW_GBK("（进程 ") + std::to_string(holder.pid) + QW_GBK("）");
   return who + QW_GBK("正在监控这个数据库，停止它后才能在窗口中监控。");
+}
+
+std::string LockUnopenableMessage(const MonitorLockAttempt& attempt) {
+  return QW_GBK("无法打开监控锁文件 ") + Utf8ToGbk(attempt.unopenable.string()) + QW_GBK("（属于 ") +
+         Utf8ToGbk(attempt.owner) + QW_GBK("），无法确定是否有别的程序正在监控这个数据库。请删除这个文件，") +
+         QW_GBK("或让当前用户可以读取它，然后再监控。");
 }
 
 }  // namespace qw

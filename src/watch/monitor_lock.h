@@ -32,7 +32,8 @@ struct MonitorHolder {
   std::string frontEnd;
 };
 
-// The lock file of the database at path: path with ".lock" added.
+// The lock file of the database at path: its real path, every link followed, with ".lock" added. A database
+// reached through a link (the install's layout, a second name) has one lock, however it is named.
 std::filesystem::path MonitorLockPath(const std::filesystem::path& database);
 
 class MonitorLock {
@@ -62,18 +63,25 @@ struct MonitorLockAttempt {
   std::optional<MonitorHolder> holder;
   // When the lock file could not be opened or locked for another reason (UTF-8, for the user).
   std::string error;
+  // When a lock file is there that this user can open neither to write nor to read (one a root run left,
+  // say): whether another monitor holds it cannot be told. Its path and its owner's name, for the message.
+  std::filesystem::path unopenable;
+  std::string owner;
 };
 
 // Takes the lock of the database at path for frontEnd without waiting for a monitor that holds it. A push
 // sender holds it only for a short look (a read and a write of the database, kBusyTimeoutMs at worst): a
 // monitor waits up to kShortHoldWait for that to end, as for a holder that has not yet written its name.
 // The lock file is created when missing; a directory that refuses it leaves the attempt failed with its
-// reason.
+// reason. A lock file this user may only read is locked through a descriptor open for reading (the lock needs
+// no more), so a holder is still seen.
 MonitorLockAttempt TryMonitorLock(const std::filesystem::path& database, const std::string& frontEnd);
 
 // "qw-watch (pid 123)" or "the window (pid 123)", for messages in English.
 std::string DescribeHolder(const MonitorHolder& holder);
 // The window's message while another monitor holds the database; GBK.
 std::string MonitorBusyMessage(const MonitorHolder& holder);
+// The window's message for a lock file it cannot open (attempt.unopenable), naming it and its owner; GBK.
+std::string LockUnopenableMessage(const MonitorLockAttempt& attempt);
 
 }  // namespace qw

@@ -74,9 +74,10 @@ bool ParseWatchOptions(const std::vector<std::string>& args, WatchOptions& optio
     } else if (arg == "--interval") {
       std::int64_t seconds = 0;
       // As the window's 频率: ten seconds at least, and within the milliseconds a wait can count.
-      if (!ParseNumber(value, seconds) || seconds < kShortestWatchInterval ||
-          seconds > std::numeric_limits<std::int32_t>::max() / 1000) {
-        problem = "--interval takes a number of seconds, 10 at least, not " + value;
+      constexpr std::int64_t kLongest = std::numeric_limits<std::int32_t>::max() / 1000;
+      if (!ParseNumber(value, seconds) || seconds < kShortestWatchInterval || seconds > kLongest) {
+        problem = "--interval takes a number of seconds from " + std::to_string(kShortestWatchInterval) +
+                  " to " + std::to_string(kLongest) + ", not " + value;
         return false;
       }
       options.intervalSeconds = static_cast<std::int32_t>(seconds);

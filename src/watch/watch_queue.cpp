@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "storage/database.h"
-#include "storage/scheme_cache.h"
 #include "text/gbk_text.h"
 
 namespace qw {
@@ -12,9 +11,10 @@ std::vector<TreeItem> SchemeTreeItems(Connection& main, const std::vector<std::s
   std::vector<TreeItem> items;
   for (std::size_t p = 1; p <= categories.size(); ++p) {
     items.push_back({1, -10 - static_cast<int>(p), 0});
-    const ResultTable rows = Query(main, "select * from rule where class=" + std::to_string(p));
+    // The tree's rows in the tree's order; of each only what the queue is made of.
+    const ResultTable rows = Query(main, "select id,isdo from rule where class=" + std::to_string(p));
     for (int r = 0; r < rows.RowCount(); ++r) {
-      items.push_back({2, ToInteger(rows.Cell(r, kRuleId)), ToInteger(rows.Cell(r, kRuleIsdo)) == 1 ? 1 : 0});
+      items.push_back({2, ToInteger(rows.Cell(r, 0)), ToInteger(rows.Cell(r, 1)) == 1 ? 1 : 0});
     }
   }
   return items;

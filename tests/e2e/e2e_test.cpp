@@ -602,14 +602,15 @@ TEST_F(EndToEndTest, KilledInTheMiddleOfAPassComesBackWhole) {
   person_.Replace(QStringLiteral("10"));
   person_.Click(AtMain("运行"));
 
-  // Killed while the first pass stores the board's threads, 400 ms apart.
-  ASSERT_TRUE(WaitFor([&] { return Count(Db(), "select count(*) from info") >= 2; }, 30s, 20ms));
+  // Killed while the first pass writes the lines of the board's threads, 400 ms apart: the threads went in
+  // together with the pass's marker, and the news had not been asked for yet.
+  ASSERT_TRUE(WaitFor([&] { return Count(Db(), "select count(*) from info") >= 1; }, 30s, 20ms));
   program_->KillHard();
   // The mini homepage's helper ends with the program that started it.
   EXPECT_TRUE(WaitFor([&] { return HelpersRunningIn(dir_.Path()) == 0; }, 10s))
       << "the homepage helper outlived the program";
-  const int storedBeforeKill = Count(Db(), "select count(*) from info");
-  EXPECT_LT(storedBeforeKill, 6) << "the pass had ended before the kill";
+  EXPECT_EQ(Count(Db(), "select count(*) from info where planid=1"), 6) << "the pass was stored in part";
+  EXPECT_EQ(Count(Db(), "select count(*) from info where planid=2"), 0) << "the round had gone on";
   EXPECT_EQ(Rows(Db(), "pragma integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
 
   // It starts as always, and its next cycle stores what the killed pass had not.

@@ -329,12 +329,12 @@ TEST_F(CollectSchemeTest, TheFirstPassOfARunSkipsWhatAnEarlierRunStoredBeforeIts
 }
 
 // The look-ups a pass made before storing, as their statements.
-int LookUps(const test::StatementTrace& trace) {
-  int count = 0;
+std::vector<std::string> LookUps(const test::StatementTrace& trace) {
+  std::vector<std::string> lookUps;
   for (const std::string& statement : trace.Statements()) {
-    count += statement.starts_with("select count(*) from info where planid=") ? 1 : 0;
+    if (statement.starts_with("select 1 from info where planid=")) lookUps.push_back(statement);
   }
-  return count;
+  return lookUps;
 }
 
 TEST_F(CollectSchemeTest, PassesLookHitsUpUntilOneCompletesAndAgainAfterOneIsCutShort) {
@@ -346,23 +346,26 @@ TEST_F(CollectSchemeTest, PassesLookHitsUpUntilOneCompletesAndAgainAfterOneIsCut
     Serve(ListPage({{5, "E"}, {4, "D"}, {3, "C"}, {2, "B"}}));
     test::StatementTrace trace;
     Collect(id);
-    EXPECT_EQ(LookUps(trace), 0);
+    EXPECT_TRUE(LookUps(trace).empty());
   }
-  // A stop after the first insert leaves the marker at E with F stored.
+  // A refused insert leaves the marker at E with G stored.
   Serve(ListPage({{7, "G"}, {6, "F"}, {5, "E"}, {4, "D"}}));
-  std::stop_source stop;
-  context_.stop = stop.get_token();
-  context_.pauseAfterStore = [&] { stop.request_stop(); };
+  ASSERT_TRUE(Execute(db_,
+                      "create trigger refuse before insert on info when new.title='F' "
+                      "begin select raise(abort, 'refused by test'); end"));
   Collect(id);
   ASSERT_EQ(cache_.Get(id, kRuleArttile), "E");
-  context_.stop = {};
-  context_.pauseAfterStore = [] {};
+  ASSERT_TRUE(Execute(db_, "drop trigger refuse"));
   {
     test::StatementTrace trace;
     Collect(id);
-    EXPECT_EQ(LookUps(trace), 2);
+    const std::vector<std::string> lookUps = LookUps(trace);
+    ASSERT_EQ(lookUps.size(), 2u);
+    // However many articles the scheme has stored, a look-up reads one entry of an index.
+    EXPECT_NE(Query(db_, "explain query plan " + lookUps[0]).Cell(0, 3).find("USING INDEX info_planid_url"),
+              std::string::npos);
   }
-  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"B", "C", "D", "E", "F", "G"}));
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"B", "C", "D", "E", "G", "F"}));
 }
 
 TEST_F(CollectSchemeTest, AMarkerTheDatabaseRefusedLeavesTheNextPassesLookingUp) {
@@ -414,25 +417,91 @@ TEST_F(CollectSchemeTest, AUtf8PageIsStoredAsGbk) {
   EXPECT_EQ(StoredTitles(), (std::vector<std::string>{QW_GBK("新帖子")}));
 }
 
-TEST_F(CollectSchemeTest, AStopEndsThePassBetweenTwoStatementsAndWritesNothingMore) {
+// A pass's articles and its marker are one transaction: another program reading the database sees none of
+// them or all, and the pauses after the articles come once they are stored.
+TEST_F(CollectSchemeTest, APassStoresItsArticlesAndMarkerTogetherBeforeItsPauses) {
+  Serve(ListPage({{3, "C"}, {2, "B"}, {1, "A"}}));
+  const int id = AddScheme(kNewestOnTop);
+  std::vector<std::string> seen;
+  context_.pauseAfterStore = [&] {
+    Connection other;
+    ASSERT_EQ(OpenDatabase(other, dir_ / "mavo.sdb"), OpenResult::Opened);
+    seen.push_back(Query(other, "select count(*) from info").Cell(0, 0) + " " +
+                   Query(other, "select arttile from rule").Cell(0, 0));
+  };
+  Collect(id);
+  EXPECT_EQ(seen, (std::vector<std::string>{"3 C", "3 C", "3 C"}));
+}
+
+TEST_F(CollectSchemeTest, AStopAmongThePausesLeavesThePassWholeAndWritesNothingMore) {
   Serve(ListPage({{3, "C"}, {2, "B"}, {1, "A"}}));
   const int id = AddScheme(kNewestOnTop);
   std::stop_source stop;
   context_.stop = stop.get_token();
   context_.pauseAfterStore = [&] { stop.request_stop(); };
-  Collect(id);
+  const SchemeOutcome outcome = CollectScheme(id, context_);
 
-  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"A"}));
-  EXPECT_EQ(cache_.Get(id, kRuleArttile), "");
-  EXPECT_EQ(log_.Text().find(QW_GBK("已结束")), std::string::npos);
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(outcome.stored.size(), 3u);
+  EXPECT_EQ(RuleCell(id, "arttile"), "C");
+  EXPECT_EQ(cache_.Get(id, kRuleArttile), "C");
+  // The first article's line, and nothing after the stop.
+  EXPECT_NE(log_.Text().find("values('" + QW_GBK("测试版块") + "'," + std::to_string(id) + ",'A'"),
+            std::string::npos);
+  EXPECT_EQ(log_.Text().find(",'B'"), std::string::npos);
   EXPECT_EQ(log_.Text().find("update rule"), std::string::npos);
+  EXPECT_EQ(log_.Text().find(QW_GBK("已结束")), std::string::npos);
+}
 
-  // The next pass offers all three again and stores the two the stop left.
+TEST_F(CollectSchemeTest, AStopWhileStoringUndoesThePassAndWritesNothing) {
+  Serve(ListPage({{3, "C"}, {2, "B"}, {1, "A"}}));
+  const int id = AddScheme(kNewestOnTop);
+  std::stop_source stop;
+  context_.stop = stop.get_token();
+  // The stop comes as the second article is about to be stored.
+  int judged = 0;
+  context_.judgeArticle = [&](int, const std::string&) {
+    if (++judged == 2) stop.request_stop();
+    return ArticleVerdict{};
+  };
+  Collect(id);
+  EXPECT_TRUE(StoredTitles().empty());
+  EXPECT_EQ(cache_.Get(id, kRuleArttile), "");
+  EXPECT_EQ(log_.Text(), QW_GBK("源码中末发现最后文章标记！"));
+
+  // The next pass stores all three.
   context_.stop = {};
-  context_.pauseAfterStore = [] {};
   Collect(id);
   EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(cache_.Get(id, kRuleArttile), "C");
+}
+
+// The database full: nothing of the pass is stored, which makes the pass a failure with the database's
+// reason, and the next pass with room stores every article.
+TEST_F(CollectSchemeTest, ArticlesAFullDatabaseRefusesFailThePass) {
+  const std::string longTitle(6000, 'x');
+  Serve(ListPage({{2, "B" + longTitle}, {1, "A" + longTitle}}));
+  const int id = AddScheme(kNewestOnTop);
+  const std::string pages = Query(db_, "pragma page_count").Cell(0, 0);
+  ASSERT_EQ(Query(db_, "pragma max_page_count=" + pages).Cell(0, 0), pages);
+  const SchemeOutcome outcome = CollectScheme(id, context_);
+  EXPECT_TRUE(StoredTitles().empty());
+  EXPECT_TRUE(outcome.stored.empty());
+  EXPECT_EQ(outcome.unstored, 2);
+  EXPECT_EQ(outcome.storeError, "database or disk is full");
+  EXPECT_TRUE(PassFailed(outcome));
+  EXPECT_FALSE(flag_);
+  EXPECT_EQ(RuleCell(id, "arttile"), "");
+  EXPECT_EQ(pauses_, 2);
+  EXPECT_NE(log_.Text().find(QW_GBK("有文章未能保存，保留上次的文章标记，下轮将重试！")), std::string::npos);
+  EXPECT_EQ(log_.Text().find(QW_GBK("SQL成功！")), std::string::npos);
+
+  Query(db_, "pragma max_page_count=1073741823");
+  const SchemeOutcome next = CollectScheme(id, context_);
+  EXPECT_EQ(next.stored.size(), 2u);
+  EXPECT_EQ(next.unstored, 0);
+  EXPECT_FALSE(PassFailed(next));
+  EXPECT_EQ(RuleCell(id, "arttile"), "B" + longTitle);
 }
 
 TEST_F(CollectSchemeTest, APageJudgedAfterAStopLeavesNoTrace) {

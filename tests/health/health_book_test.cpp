@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include "extract/collect_scheme.h"
@@ -49,6 +49,11 @@ TEST(SchemeHealthTest, WhatACheckAmountsTo) {
   unsettled.renderDeadlineHit = true;
   SchemeOutcome unrendered;
   unrendered.fetch.error = Utf8ToGbk("浏览器渲染失败：渲染程序在期限内没有回应");
+  SchemeOutcome unstored = found;  // a full disk: found, then lost, even where the page looks like a login
+  unstored.stored = {{"A", "a"}};
+  unstored.unstored = 3;
+  unstored.storeError = "database or disk is full";
+  unstored.loginPage = true;
   const Case cases[] = {
       {"hits", found, "匹配12条，新增2篇", false},
       {"steady", steady, "无新文章", false},
@@ -58,6 +63,7 @@ TEST(SchemeHealthTest, WhatACheckAmountsTo) {
       {"no hit", unmatched, "匹配结果为0", true},
       {"rendered at the deadline", unsettled, "匹配4条，新增0篇（浏览器渲染到期限）", false},
       {"no rendered page", unrendered, "浏览器渲染失败：渲染程序在期限内没有回应", true},
+      {"articles not stored", unstored, "文章未能保存3篇：database or disk is full", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

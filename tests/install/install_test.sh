@@ -145,7 +145,7 @@ if command -v systemd-analyze >/dev/null; then
 else
   echo "systemd-analyze not installed: the unit file is not verified" >&2
 fi
-for key in '^Restart=on-failure$' '^KillSignal=SIGTERM$' '^WantedBy=default.target$'; do
+for key in '^Restart=on-failure$' '^RestartPreventExitStatus=2$' '^KillSignal=SIGTERM$' '^WantedBy=default.target$'; do
   grep -q "$key" "$unit" || fail "the unit lacks $key"
 done
 # (The program's path takes no variables, its arguments do: only there is a dollar sign doubled.)
@@ -155,10 +155,16 @@ exec_program=${exec_line%% --dir *}
 exec_dir=${exec_line#* --dir }
 [ "$(unquote "$exec_program")" = "$prefix/bin/qw-watch" ] || fail "ExecStart=$exec_line"
 [ "$(unquote "$exec_dir" | sed 's/\$\$/$/g')" = "$program" ] || fail "ExecStart=$exec_line names the directory $exec_dir"
-# qw-watch through its link, on the starter database: no scheme ticked is nothing to watch.
+# qw-watch through its link, on the starter database: without the settings that name the categories, and
+# with them but no scheme ticked, there is nothing to watch.
+status=0
+"$prefix/bin/qw-watch" --once 2>"$work/watch.err" >/dev/null || status=$?
+[ "$status" = 2 ] && grep -qF "no settings file at $program/mavonet.ini" "$work/watch.err" || { cat "$work/watch.err"; fail "qw-watch without settings: status $status"; }
+printf '[配置]\r\n类别=<论坛>\r\n' | iconv -f UTF-8 -t GBK >"$program/mavonet.ini"
 status=0
 "$prefix/bin/qw-watch" --once 2>"$work/watch.err" >/dev/null || status=$?
 [ "$status" = 2 ] && grep -q "执行队列为空" "$work/watch.err" || { cat "$work/watch.err"; fail "qw-watch on the starter database: status $status"; }
+rm "$program/mavonet.ini"
 
 # Started through the link, the program opens the database beside the real file.
 ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/quillwatch" >"$work/run.log" 2>&1 &

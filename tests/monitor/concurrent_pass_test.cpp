@@ -183,7 +183,7 @@ TEST_F(ScriptedBoardsTest, AConcurrentPassLogsAndRunsExactlyWhatTheSerialPassDoe
             std::string::npos);
   EXPECT_EQ(serial.schemes[1], "B2|0|seen=2");
   EXPECT_NE(std::find_if(serial.statements.begin(), serial.statements.end(),
-                         [](const std::string& s) { return s.starts_with("select count(*) from info"); }),
+                         [](const std::string& s) { return s.starts_with("select 1 from info"); }),
             serial.statements.end());
 }
 
@@ -214,20 +214,22 @@ TEST(ConcurrentPassTest, AStopAbortsTheTransfersInFlightAndNothingFollowsIt) {
     statements = trace.Statements();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+  // The first pass's articles and marker were stored together before its pauses; no statement followed the
+  // stop.
   ASSERT_FALSE(statements.empty());
-  EXPECT_TRUE(statements.back().starts_with("insert into info")) << statements.back();
-  EXPECT_EQ(program.Stored(), 1);
+  EXPECT_EQ(statements.back(), "release qw_batch");
+  EXPECT_EQ(program.Stored(), 3);
   EXPECT_EQ(program.memory.Text().find(QW_GBK("已结束")), std::string::npos);
-  EXPECT_EQ(program.cache.Get(31, kRuleArttile), "");
+  EXPECT_EQ(program.cache.Get(31, kRuleArttile), "A3");
   // The transfers were aborted, not left behind: the server sees every client gone.
   EXPECT_TRUE(Eventually([&] { return boards.Connections().Now() == 0; }));
 
-  // The next pass stores the two articles the stop left, once each, and judges every scheme.
+  // The next pass stores nothing twice, and judges every scheme.
   for (int board = 2; board <= 6; ++board) boards.SetDelay(board, milliseconds(0));
   std::stop_source again;
   StoppableLog log{program.memory, again};
-  MonitorContext next{program.cache, program.db, program.busy, log, program.flag, program.locks,
-                      program.completed};
+  MonitorContext next{program.cache, program.db,    program.busy,     log,
+                      program.flag,  program.locks, program.completed};
   next.pauseAfterStore = [] {};
   RunMonitorWorker(kPassAll, queue, 0, next, again.get_token());
   EXPECT_EQ(program.Stored(), 3);
@@ -312,7 +314,8 @@ TEST(ConcurrentPassTest, PagesHeldForLaterTurnsStayWithinTheirByteBudget) {
   // Up to the budget, plus the transfers already under way when it was reached.
   const int budget = static_cast<int>(kFetchAheadBytes / kPageBytes);
   EXPECT_TRUE(Eventually([&] { return requests >= budget; }));
-  EXPECT_TRUE(test::NeverWithin([&] { return requests > budget + kTransfersPerHost - 1; }, milliseconds(300)));
+  EXPECT_TRUE(
+      test::NeverWithin([&] { return requests > budget + kTransfersPerHost - 1; }, milliseconds(300)));
 
   held.reset();
   worker.join();
@@ -329,8 +332,8 @@ TEST(ConcurrentPassTest, APassThatMovesMoreThanTheByteBudgetKeepsFetchingAhead) 
   std::atomic<int> requests{0};
   std::atomic<int> lateOverlap{0};
   std::unique_ptr<test::HttpTestServer> server;
-  server = std::make_unique<test::HttpTestServer>(
-      [&](const test::ReceivedRequest&, test::ResponseStream& stream) {
+  server =
+      std::make_unique<test::HttpTestServer>([&](const test::ReceivedRequest&, test::ResponseStream& stream) {
         if (++requests > pages - 8) {
           const int now = server->Connections().Now();
           for (int seen = lateOverlap; now > seen && !lateOverlap.compare_exchange_weak(seen, now);) {

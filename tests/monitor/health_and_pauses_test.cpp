@@ -186,9 +186,10 @@ TEST_F(HealthAndPausesTest, ASiteThatAsksForAPauseIsLeftAloneUntilItEnds) {
 }
 
 TEST_F(HealthAndPausesTest, TheFlagAndTheNewsMoveTogether) {
-  // A one-off pass stores two articles; between the two, a monitoring round ends and its alert takes what
-  // the flag stands for.
-  boards_.SetArticles(1, {{2, "A2"}, {1, "A1"}});
+  // A one-off pass stores an article of each scheme; between the two schemes, a monitoring round ends and
+  // its alert takes what the flag stands for.
+  boards_.SetArticles(1, {{1, "A1"}});
+  boards_.SetArticles(2, {{1, "B1"}});
   bool flagAtRoundEnd = false;
   NewsNotice roundEnd;
   int stored = 0;
@@ -197,7 +198,7 @@ TEST_F(HealthAndPausesTest, TheFlagAndTheNewsMoveTogether) {
     flagAtRoundEnd = flag_.load();
     roundEnd = news_.Take();
   };
-  Pass({3});
+  Pass({3, 5});
   ASSERT_EQ(stored, 2);
   // The round that chimes names what it chimes for.
   EXPECT_TRUE(flagAtRoundEnd);
@@ -207,7 +208,7 @@ TEST_F(HealthAndPausesTest, TheFlagAndTheNewsMoveTogether) {
   EXPECT_TRUE(flag_.load());
   const NewsNotice next = news_.Take();
   ASSERT_EQ(next.count, 1);
-  EXPECT_EQ(next.shown[0].title, "A2");
+  EXPECT_EQ(next.shown[0].title, "B1");
   EXPECT_FALSE(flag_.load());
 }
 

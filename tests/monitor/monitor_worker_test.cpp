@@ -19,6 +19,7 @@
 #include "support/board_server.h"
 #include "support/http_test_server.h"
 #include "support/starter_schema.h"
+#include "support/statement_trace.h"
 #include "support/temp_dir.h"
 #include "support/waits.h"
 #include "support/worker_fixture.h"
@@ -106,12 +107,21 @@ TEST_F(MonitorWorkerTest, ACycleLogsItsStepsNotifiesWaitsAndStartsAfresh) {
 TEST_F(MonitorWorkerTest, AStopDuringAPassEndsItWithNoFurtherLineOrStatement) {
   boards_.SetArticles(1, {{3, "A3"}, {2, "A2"}, {1, "A1"}});
   context_.pauseAfterStore = [this] { log_.Stop(); };
-  RunMonitorWorker(kPassMonitoring, {3, 5}, 10000, context_, stop_.get_token());
-  EXPECT_EQ(Stored(), 1);
+  std::vector<std::string> statements;
+  {
+    test::StatementTrace trace;
+    RunMonitorWorker(kPassMonitoring, {3, 5}, 10000, context_, stop_.get_token());
+    statements = trace.Statements();
+  }
+  // The pass's articles went in with its marker, before the pauses; nothing followed the stop.
+  EXPECT_EQ(Stored(), 3);
+  ASSERT_FALSE(statements.empty());
+  EXPECT_EQ(statements.back(), "release qw_batch");
   EXPECT_EQ(memory_.Text().find(QW_GBK("已结束")), std::string::npos);
+  EXPECT_EQ(memory_.Text().find("update rule"), std::string::npos);
   // Scheme 5's page may have been fetched ahead; it is not judged (its empty region would say so).
   EXPECT_EQ(memory_.Text().find(QW_GBK("出错！")), std::string::npos);
-  // The next run offers the rest and stores each article once.
+  // The next run stores each article once.
   std::stop_source again;
   StoppableLog log{memory_, again};
   MonitorContext next{cache_, db_, busy_, log, flag_, locks_, completed_};

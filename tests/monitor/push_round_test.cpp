@@ -82,19 +82,21 @@ TEST_F(PushRoundTest, APassPushesWhatTheAlertNamesOneMessagePerChannel) {
 // reads back as the alert's articles, however its keywords changed meanwhile.
 TEST_F(PushRoundTest, ARoundEndedEarlyIsReadBackWithTheArticlesItsAlertNamed) {
   struct Case {
-    int storesBeforeTheEnd;
-    bool schemeBStartsWatching;  // after the first store, before scheme B's turn
+    // The pause after a stored article at which the round ends: a pass stores all its articles before the
+    // first of its pauses.
+    int pausesBeforeTheEnd;
+    bool schemeBStartsWatching;  // at the first pause, before scheme B's turn
+    int stored;
     std::vector<std::string> everything, watched;
   };
   const std::vector<Case> cases = {
-      {1, false, {}, {}},  // the muted article only
-      {2, false, {"出售二手显卡"}, {"出售二手显卡"}},
-      {3, false, {"出售二手显卡"}, {"出售二手显卡"}},
-      {4, false, {"出售二手显卡", "主板"}, {"出售二手显卡"}},
-      {4, true, {"出售二手显卡"}, {"出售二手显卡"}},
+      {1, false, 3, {"出售二手显卡"}, {"出售二手显卡"}},  // scheme A's three, one of them muted
+      {3, false, 3, {"出售二手显卡"}, {"出售二手显卡"}},
+      {4, false, 4, {"出售二手显卡", "主板"}, {"出售二手显卡"}},
+      {4, true, 4, {"出售二手显卡"}, {"出售二手显卡"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.storesBeforeTheEnd << " stores, " << c.schemeBStartsWatching);
+    SCOPED_TRACE(testing::Message() << c.pausesBeforeTheEnd << " pauses, " << c.schemeBStartsWatching);
     Execute(db_,
             "delete from info;delete from push_channels;delete from push_outbox;update rule set arttile=''");
     RefreshSchemeCache(db_, cache_);
@@ -106,10 +108,10 @@ TEST_F(PushRoundTest, ARoundEndedEarlyIsReadBackWithTheArticlesItsAlertNamed) {
     int stores = 0;
     context_.pauseAfterStore = [&] {
       if (++stores == 1 && c.schemeBStartsWatching) cache_.StoreOptions(5, {{"watch", G("显卡")}});
-      if (stores == c.storesBeforeTheEnd) stop_.request_stop();
+      if (stores == c.pausesBeforeTheEnd) stop_.request_stop();
     };
     RunMonitorWorker(kPassAll, {3, 5}, 0, context_, stop_.get_token());
-    ASSERT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), std::to_string(c.storesBeforeTheEnd));
+    ASSERT_EQ(Query(db_, "select count(*) from info").Cell(0, 0), std::to_string(c.stored));
     EXPECT_TRUE(Titles(everything).empty());
 
     // Left by this program's own round: read back whatever others do.

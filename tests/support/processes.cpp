@@ -52,15 +52,24 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
 
 int ProcessesInGroup(pid_t group) { return ProcessGroupUsage(group).processes; }
 
-std::size_t ProportionalSetSize(pid_t pid) {
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+namespace {
+
+// A "Name: N kB" figure of one of the process's files under /proc, in bytes; 0 when it has none.
+std::size_t KibFigure(pid_t pid, const char* file, const char* format) {
+  std::ifstream figures("/proc/" + std::to_string(pid) + "/" + file);
   std::string line;
-  while (std::getline(rollup, line)) {
+  while (std::getline(figures, line)) {
     std::size_t kib = 0;
-    if (std::sscanf(line.c_str(), "Pss: %zu kB", &kib) == 1) return kib << 10;
+    if (std::sscanf(line.c_str(), format, &kib) == 1) return kib << 10;
   }
   return 0;
 }
+
+}  // namespace
+
+std::size_t ProportionalSetSize(pid_t pid) { return KibFigure(pid, "smaps_rollup", "Pss: %zu kB"); }
+
+std::size_t ResidentSetSize(pid_t pid) { return KibFigure(pid, "status", "VmRSS: %zu kB"); }
 
 }  // namespace qw::test
 

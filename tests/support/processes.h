@@ -20,6 +20,9 @@ int ProcessesInGroup(pid_t group);
 
 // The proportional set size of a process, in bytes (0 when it cannot be read).
 std::size_t ProportionalSetSize(pid_t pid);
+// The resident set of a process: what its proportional set would be if no other process mapped the same
+// libraries.
+std::size_t ResidentSetSize(pid_t pid);
 // The same summed over every process of a process group.
 std::size_t GroupProportionalSetSize(pid_t group);
 

@@ -22,10 +22,14 @@ namespace qw::test {
 
 // Calls body with a fresh directory the unprivileged user owns. The body reports through gtest's assertions
 // as usual: in the child failures print as they happen, and the child's exit status carries whether any
-// failed back to the test; a skip in the body skips the test, with the body's reason.
-inline void RunUnprivileged(const std::function<void(const std::filesystem::path& dir)>& body) {
+// failed back to the test; a skip in the body skips the test, with the body's reason. prepare, when given,
+// runs first in the test's own process as the test's own user (root leaves files the body cannot open);
+// what it opens stays open in the body.
+inline void RunUnprivileged(const std::function<void(const std::filesystem::path& dir)>& body,
+                            const std::function<void(const std::filesystem::path& dir)>& prepare = {}) {
   TempDir dir;
   if (geteuid() != 0) {
+    if (prepare) prepare(dir.path());
     body(dir.path());
     return;
   }
@@ -40,6 +44,7 @@ inline void RunUnprivileged(const std::function<void(const std::filesystem::path
         << "the user nobody cannot enter " << up << ": point TMPDIR at a folder every user can enter";
     if (up == up.root_path()) break;
   }
+  if (prepare) prepare(dir.path());
   const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
   const int partsBefore = result.total_part_count();
   int reasons[2];  // the child's reasons for a skip

@@ -65,6 +65,20 @@ class CategoryTreeTest : public QObject {
     QCOMPARE(harness->Store().schemes.Get(7, kRuleName), std::string("C"));
     QCOMPARE(harness->Store().categories.Names(),
              (std::vector<std::string>{Utf8ToGbk("新闻"), Utf8ToGbk("论坛")}));
+    // One image per kind, shared by every item that shows it, however many schemes: items of a kind show
+    // the same icon, across loads, and a failing scheme's differs.
+    const qint64 category = tree.ItemAt(0)->icon(0).cacheKey();
+    const qint64 scheme = tree.ItemAt(1)->icon(0).cacheKey();
+    QCOMPARE(tree.ItemAt(2)->icon(0).cacheKey(), category);
+    QCOMPARE(tree.ItemAt(3)->icon(0).cacheKey(), scheme);
+    QVERIFY(category != scheme);
+    tree.MarkScheme(3, {QStringLiteral("failing"), true});
+    tree.MarkScheme(5, {QStringLiteral("failing"), true});
+    const qint64 failing = tree.ItemAt(3)->icon(0).cacheKey();
+    QCOMPARE(tree.ItemAt(1)->icon(0).cacheKey(), failing);
+    QVERIFY(failing != scheme);
+    tree.LoadSchemeTree();
+    QCOMPARE(tree.ItemAt(1)->icon(0).cacheKey(), scheme);
   }
 
   void checkBoxesSetEverythingBelowThem() {

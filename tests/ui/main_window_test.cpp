@@ -129,7 +129,11 @@ class MainWindowTest : public QObject {
     QFETCH(int, treeItems);
     ProgramDir dir;
     dir.WriteSettings(kTwoCategories);
-    if (database == "present") TwoSchemes(dir);
+    if (database == "present") {
+      TwoSchemes(dir);
+      // Made before the program made its indexes: it gets them when it is opened.
+      dir.Sql("drop index info_planid; drop index info_planid_url");
+    }
     if (database == "corrupt") dir.WriteFile("mavo.sdb", std::string(4096, '\x5a'));
     if (database == "empty") dir.WriteFile("mavo.sdb", "");
     if (database == "tableless") dir.CreateDatabase(false);
@@ -149,6 +153,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.RunButton().isEnabled(), runEnabled);
     QCOMPARE(window.Tree().ItemCount(), treeItems);
     QCOMPARE(harness->Store().schemes.Has(3), database == "present");
+    if (database == "present") {
+      QCOMPARE(Query(harness->Store().mainConnection,
+                     "select count(*) from sqlite_master where name in ('info_planid','info_planid_url')")
+                   .Cell(0, 0),
+               std::string("2"));
+    }
     // The one-off passes stay available, and the window is usable with its homepage shown.
     QVERIFY(Control(window, "获取")->isEnabled());
     QVERIFY(Control(window, "超级按钮1")->isEnabled());

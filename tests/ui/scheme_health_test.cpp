@@ -235,8 +235,10 @@ class SchemeHealthTest : public QObject {
     // Opened read-only from now on; the table does not exist yet either.
     QVERIFY(Execute(harness->Store().mainConnection, "PRAGMA query_only=1"));
     for (int pass = 1; pass <= 2; ++pass) Pass(window);
-    // The health lives on in memory; the refusal is told once.
-    QTRY_VERIFY(Tooltip(window, kItemB).contains(QStringLiteral("结果：匹配1条，新增0篇")));
+    // The health lives on in memory, and says that B's article could not be stored; the refusal to keep the
+    // health is told once.
+    QTRY_VERIFY(Tooltip(window, kItemB).contains(QStringLiteral("结果：文章未能保存1篇：")));
+    QVERIFY(Tooltip(window, kItemB).contains(QStringLiteral("连续失败：2 次")));
     QCOMPARE(harness->StatusText().count(QStringLiteral("\n方案状态未能保存到数据库：")), 1);
     QVERIFY(harness->StatusText().contains(QStringLiteral("SQL出错")));
     QVERIFY(!TableKept(dir));

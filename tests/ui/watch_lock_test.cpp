@@ -96,7 +96,7 @@ class WatchLockTest : public QObject {
     QCOMPARE(window.RunButton().text(), QStringLiteral("停止监控"));
     QVERIFY(harness->messages.empty());
     const ProgramRun refused = RunProgram(QW_WATCH_BIN, Args(dir, {"--once"}));
-    QCOMPARE(refused.status, 2);
+    QCOMPARE(refused.status, 3);
     QVERIFY2(refused.err.find("monitored by the window (pid " + std::to_string(::getpid()) + ")") !=
                  std::string::npos,
              refused.err.c_str());

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "push/push_channel.h"
@@ -79,6 +80,8 @@ class WatchTest : public ::testing::Test {
 };
 
 TEST_F(WatchTest, OnceStoresTheTickedSchemesAndSaysSoOnItsOutput) {
+  // A database made before the program made its indexes gets them when it is opened.
+  Sql("drop index info_planid; drop index info_issoucang; drop index info_planid_url");
   const ProgramRun run = RunProgram(QW_WATCH_BIN, Args({"--once"}));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.err, "");
@@ -99,6 +102,9 @@ TEST_F(WatchTest, OnceStoresTheTickedSchemesAndSaysSoOnItsOutput) {
   }
   // The health is kept for the next start.
   EXPECT_EQ(Value("select count(*) from scheme_state"), "2");
+  EXPECT_EQ(Value("select group_concat(name) from (select name from sqlite_master where type='index' and "
+                  "tbl_name='info' and name like 'info_%' order by name)"),
+            "info_issoucang,info_planid,info_planid_url");
   // A second round finds nothing new.
   ASSERT_EQ(RunProgram(QW_WATCH_BIN, Args({"--once", "--schemes", "all"})).status, 0);
   EXPECT_EQ(Value("select count(*) from info"), "4");
@@ -121,7 +127,9 @@ TEST_F(WatchTest, RefusesBadUsageAndWhatItCannotWatch) {
   };
   const std::string elsewhere = (dir_ / "nowhere").string();
   const std::vector<Case> cases = {
-      {"interval below ten", Args({"--interval", "9"}), "--interval takes"},
+      {"interval below ten", Args({"--interval", "9"}), "--interval takes a number of seconds from 10 to"},
+      {"interval beyond a wait", Args({"--interval", "2147484"}),
+       "--interval takes a number of seconds from 10 to 2147483, not 2147484"},
       {"unknown option", Args({"--fast"}), "unknown argument --fast"},
       {"scheme list", Args({"--schemes", "3,x"}), "--schemes takes"},
       {"unknown scheme", Args({"--once", "--schemes", "3,8"}), "no scheme 8"},
@@ -140,10 +148,94 @@ TEST_F(WatchTest, RefusesBadUsageAndWhatItCannotWatch) {
   const ProgramRun run = RunProgram(QW_WATCH_BIN, Args({"--once"}));
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("执行队列为空！"), std::string::npos) << run.err;
+  // Without the settings file there are no categories, and so no schemes: the file is named.
+  std::filesystem::remove(dir_ / "mavonet.ini");
+  const ProgramRun unset = RunProgram(QW_WATCH_BIN, Args({"--once", "--schemes", "all"}));
+  EXPECT_EQ(unset.status, 2);
+  EXPECT_NE(unset.err.find("no settings file at " + (dir_ / "mavonet.ini").string()), std::string::npos)
+      << unset.err;
 }
 
-// Three rounds over a board that grows, then a stop in the middle of storing: what was stored is whole and
-// the next run stores the rest, each article once.
+// A full disk, or a database that refuses inserts: the articles found are lost for now, and that is a failure
+// of the scheme, not a round that went well.
+TEST_F(WatchTest, ArticlesThatCouldNotBeStoredAreAFailure) {
+  Sql("create trigger refuse before insert on info when new.planid=3 "
+      "begin select raise(abort, 'refused by test'); end");
+  const ProgramRun once = RunProgram(QW_WATCH_BIN, Args({"--once"}));
+  EXPECT_EQ(once.status, 1) << once.err;
+  EXPECT_NE(once.err.find("scheme 3 (A) failed: 文章未能保存2篇：refused by test"), std::string::npos)
+      << once.err;
+  EXPECT_EQ(once.err.find("scheme 5"), std::string::npos) << once.err;
+  EXPECT_EQ(Value("select failures from scheme_state where id=3"), "1");
+  EXPECT_EQ(Value("select count(*) from info"), "1");
+
+  // Monitoring on, the error goes to standard error as the round finds it.
+  ChildProgram watch(QW_WATCH_BIN, Args({"--interval", "600"}));
+  ASSERT_TRUE(watch.WaitForOutput(
+      [](const std::string& out) { return out.find("本轮执行完毕") != std::string::npos; }, 30s));
+  EXPECT_NE(watch.Err().find("scheme 3 (A) failed: 文章未能保存2篇"), std::string::npos) << watch.Err();
+}
+
+// The database deleted, or replaced by a copy, under a running qw-watch: it ends with status 4 so that the
+// unit's Restart=on-failure starts it again on the file now at the path.
+TEST_F(WatchTest, ADatabaseDeletedOrReplacedUnderItEndsTheRun) {
+  // Replaced by a copy first, then deleted; each time while the round writes its lines.
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "deleted");
+    boards_.SetArticles(1, Articles(1, replaced ? 6 : 12));
+    ChildProgram watch(QW_WATCH_BIN, Args({"--interval", "600", "--schemes", "3"}));
+    ASSERT_TRUE(watch.WaitForOutput(
+        [](const std::string& out) { return out.find("insert into info") != std::string::npos; }, 30s))
+        << watch.Err();
+    if (replaced) {
+      std::filesystem::copy_file(Database(), dir_ / "copy.sdb");
+      std::filesystem::rename(dir_ / "copy.sdb", Database());
+    } else {
+      std::filesystem::remove(Database());
+    }
+    const std::optional<int> status = watch.Wait(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 4);
+    EXPECT_NE(watch.Err().find(Database().string() + " was deleted or replaced while being watched"),
+              std::string::npos)
+        << watch.Err();
+  }
+}
+
+// SIGTERM ends it within a second wherever it comes: while it starts, and while another program holds the
+// database when the health is saved at the end.
+TEST_F(WatchTest, ASignalEndsItWithinASecondWhileStartingAndAtTheLastSave) {
+  {
+    // A push sender's short look at the database holds the start up to kShortHoldWait.
+    MonitorLockAttempt look = TryMonitorLock(Database(), kPushFrontEnd);
+    ASSERT_TRUE(look.lock.Held());
+    ChildProgram watch(QW_WATCH_BIN, Args({"--once"}));
+    std::this_thread::sleep_for(500ms);
+    const auto signalled = std::chrono::steady_clock::now();
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(10s).value_or(-2), 0) << watch.Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
+    EXPECT_EQ(boards_.Requests(1), 0);
+  }
+  // B is checked first; A's twelve articles are stored and their lines follow, with the pauses after them.
+  boards_.SetArticles(1, Articles(1, 12));
+  ChildProgram watch(QW_WATCH_BIN, Args({"--interval", "600", "--schemes", "5,3"}));
+  ASSERT_TRUE(watch.WaitForOutput(
+      [](const std::string& out) { return out.find("values('A'") != std::string::npos; }, 30s))
+      << watch.Err();
+  Connection other;
+  ASSERT_EQ(OpenDatabase(other, Database()), OpenResult::Opened);
+  ASSERT_TRUE(Execute(other, "begin exclusive"));
+  const auto signalled = std::chrono::steady_clock::now();
+  watch.Signal(SIGTERM);
+  EXPECT_EQ(watch.Wait(10s).value_or(-2), 0) << watch.Err();
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
+  EXPECT_NE(watch.Err().find("the schemes' health was not saved"), std::string::npos) << watch.Err();
+  Execute(other, "rollback");
+}
+
+// Three rounds over a board that grows, then a stop in the middle of a pass's lines: what was stored is
+// whole (the pass's articles and its marker go in together), and the next run stores each article once.
 TEST_F(WatchTest, RoundsUntilStoppedMidRoundLeaveNothingHalfStored) {
   ChildProgram watch(QW_WATCH_BIN, Args({"--interval", "10", "--schemes", "3"}));
   const auto rounds = [](int n) {
@@ -154,7 +246,7 @@ TEST_F(WatchTest, RoundsUntilStoppedMidRoundLeaveNothingHalfStored) {
   ASSERT_TRUE(watch.WaitForOutput(rounds(2), 30s)) << watch.Out() << watch.Err();
   EXPECT_EQ(Value("select count(*) from info where planid=3"), "4");
   boards_.SetArticles(1, Articles(1, 12));
-  // Each stored article is followed by a pause: the stop comes between two of them.
+  // Each stored article's line is followed by a pause: the stop comes between two of them.
   ASSERT_TRUE(
       watch.WaitForOutput([](const std::string& out) { return Count(out, "insert into info") >= 5; }, 30s))
       << watch.Out();
@@ -165,18 +257,15 @@ TEST_F(WatchTest, RoundsUntilStoppedMidRoundLeaveNothingHalfStored) {
   EXPECT_EQ(*status, 0) << watch.Err();
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
   EXPECT_EQ(Count(watch.Out(), "本轮执行完毕！"), 2) << watch.Out();
-  const int stored = ToInteger(Value("select count(*) from info where planid=3"));
-  EXPECT_GT(stored, 4);
-  EXPECT_LT(stored, 12);
-  // The marker stays where the second round left it, and the check of the stopped round (the eight articles
-  // past the marker) is saved.
-  EXPECT_EQ(Value("select arttile from rule where id=3"), "Topic 4");
-  EXPECT_EQ(Value("select outcome from scheme_state where id=3").rfind(QW_GBK("匹配8条"), 0), 0u);
+  EXPECT_LT(Count(watch.Out(), "insert into info"), 12) << watch.Out();
+  // The eight articles and the marker after them were stored together, and the check is saved.
+  EXPECT_EQ(Value("select count(*) from info where planid=3"), "12");
+  EXPECT_EQ(Value("select arttile from rule where id=3"), "Topic 12");
+  EXPECT_EQ(Value("select outcome from scheme_state where id=3").rfind(QW_GBK("匹配8条，新增8篇"), 0), 0u);
 
   ASSERT_EQ(RunProgram(QW_WATCH_BIN, Args({"--once", "--schemes", "3"})).status, 0);
   EXPECT_EQ(Value("select count(*) from info where planid=3"), "12");
   EXPECT_EQ(Value("select count(distinct title) from info where planid=3"), "12");
-  EXPECT_EQ(Value("select arttile from rule where id=3"), "Topic 12");
 }
 
 TEST_F(WatchTest, OneMonitorPerDatabase) {
@@ -185,7 +274,7 @@ TEST_F(WatchTest, OneMonitorPerDatabase) {
     MonitorLockAttempt window = TryMonitorLock(Database(), kWindowFrontEnd);
     ASSERT_TRUE(window.lock.Held());
     const ProgramRun refused = RunProgram(QW_WATCH_BIN, Args({"--once"}));
-    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.status, 3);
     EXPECT_NE(refused.err.find("monitored by the window (pid " + std::to_string(::getpid()) + ")"),
               std::string::npos)
         << refused.err;
@@ -195,7 +284,7 @@ TEST_F(WatchTest, OneMonitorPerDatabase) {
   ASSERT_TRUE(first.WaitForOutput(
       [](const std::string& out) { return out.find("本轮执行完毕") != std::string::npos; }, 30s));
   const ProgramRun second = RunProgram(QW_WATCH_BIN, Args({"--once"}));
-  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.status, 3);
   EXPECT_NE(second.err.find("monitored by qw-watch (pid " + std::to_string(first.Pid()) + ")"),
             std::string::npos)
       << second.err;

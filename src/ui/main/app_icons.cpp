@@ -1,11 +1,13 @@
 #include "ui/main/app_icons.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QtMath>
 #include <functional>
+#include <map>
 
 namespace qw::ui {
 namespace {
@@ -174,25 +176,77 @@ QPixmap SwitchFace(bool on) {
   });
 }
 
+// The icons painted so far, one of each: every item, button and tray state shows the same images (a copy of
+// a QIcon shares them), so a tree of 2,000 schemes holds two scheme icons, not 6,000 pixmaps. Emptied with
+// the application, before which no pixmap may outlive it. Used on the window's thread only.
+enum class Picture {
+  kNormal,
+  kAlert,
+  kCategory,
+  kScheme,
+  kFailingScheme,
+  kAll,
+  kFavourites,
+  kSettings,
+  kCollect,
+  kSwitch
+};
+
+QIcon Shared(Picture picture, const std::function<QIcon()>& paint) {
+  static std::map<Picture, QIcon>* painted = nullptr;
+  if (painted == nullptr) {
+    painted = new std::map<Picture, QIcon>;
+    qAddPostRoutine([] {
+      delete painted;
+      painted = nullptr;
+    });
+  }
+  auto found = painted->find(picture);
+  if (found == painted->end()) found = painted->emplace(picture, paint()).first;
+  return found->second;
+}
+
 }  // namespace
 
-QIcon NormalIcon() { return SquareIcon(PaintProgram, {16, 22, 24, 32, 48, 64, 128, 256}); }
+QIcon NormalIcon() {
+  return Shared(Picture::kNormal, [] {
+    return SquareIcon(PaintProgram, {16, 22, 24, 32, 48, 64, 128, 256});
+  });
+}
 
-QIcon AlertIcon() { return SquareIcon(PaintAlert, {16}); }
+QIcon AlertIcon() {
+  return Shared(Picture::kAlert, [] { return SquareIcon(PaintAlert, {16}); });
+}
 
-QIcon CategoryIcon() { return SquareIcon(PaintFolder); }
-QIcon SchemeIcon() { return SquareIcon(PaintPage); }
-QIcon FailingSchemeIcon() { return SquareIcon(PaintFailingPage); }
-QIcon AllArticlesIcon() { return SquareIcon(PaintList); }
-QIcon FavouritesIcon() { return SquareIcon(PaintStar); }
-QIcon SettingsIcon() { return SquareIcon(PaintGear); }
-QIcon CollectAllIcon() { return SquareIcon(PaintCollect); }
+QIcon CategoryIcon() {
+  return Shared(Picture::kCategory, [] { return SquareIcon(PaintFolder); });
+}
+QIcon SchemeIcon() {
+  return Shared(Picture::kScheme, [] { return SquareIcon(PaintPage); });
+}
+QIcon FailingSchemeIcon() {
+  return Shared(Picture::kFailingScheme, [] { return SquareIcon(PaintFailingPage); });
+}
+QIcon AllArticlesIcon() {
+  return Shared(Picture::kAll, [] { return SquareIcon(PaintList); });
+}
+QIcon FavouritesIcon() {
+  return Shared(Picture::kFavourites, [] { return SquareIcon(PaintStar); });
+}
+QIcon SettingsIcon() {
+  return Shared(Picture::kSettings, [] { return SquareIcon(PaintGear); });
+}
+QIcon CollectAllIcon() {
+  return Shared(Picture::kCollect, [] { return SquareIcon(PaintCollect); });
+}
 
 QIcon SwitchIcon() {
-  QIcon icon;
-  icon.addPixmap(SwitchFace(true), QIcon::Normal, QIcon::On);
-  icon.addPixmap(SwitchFace(false), QIcon::Normal, QIcon::Off);
-  return icon;
+  return Shared(Picture::kSwitch, [] {
+    QIcon icon;
+    icon.addPixmap(SwitchFace(true), QIcon::Normal, QIcon::On);
+    icon.addPixmap(SwitchFace(false), QIcon::Normal, QIcon::Off);
+    return icon;
+  });
 }
 
 }  // namespace qw::ui

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "keywords/global_keywords.h"
+#include "storage/article_indexes.h"
 #include "storage/storage.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
@@ -345,6 +346,7 @@ bool MainWindow::OpenMainDatabase() {
                               QW_GBK("中缺少 rule 表或 info 表。"));
     return false;
   }
+  EnsureArticleIndexes(main);
   return true;
 }
 

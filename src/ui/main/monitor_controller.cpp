@@ -139,7 +139,12 @@ bool MonitorController::LockDatabase() {
     ShowMessage(window_, FromGbk(MonitorBusyMessage(*attempt.holder)));
     return false;
   }
-  // A directory that refuses the lock file (read-only, say) leaves the window monitoring as before.
+  // A lock file there that this user cannot even read may be held by a monitor no one can see.
+  if (!attempt.unopenable.empty()) {
+    ShowMessage(window_, FromGbk(LockUnopenableMessage(attempt)));
+    return false;
+  }
+  // A directory that refuses to hold a lock file (read-only, say) leaves the window monitoring as before.
   lock_ = std::move(attempt.lock);
   return true;
 }

@@ -1,8 +1,10 @@
 // Proposing schemes against its floor: ProposeSchemes over a page beside the bare MatchAll of the expression
 // it proposes for that page. A 300 KB forum board (goal: 50 ms at most), a 5 MiB single-page site written
 // on one line (goal: 1 s at most), the same site at 16 MiB and a 16 MiB hostile page (goal: 2 s of CPU and
-// 256 MiB at most: run one at a time with --benchmark_filter under /usr/bin/time -v for the peak), and a
-// feed of 300 KB.
+// 256 MiB at most: run one at a time with --benchmark_filter under /usr/bin/time -v for the peak), a feed
+// of 300 KB, a 300 KB news river under headed blocks whose items lead to three sections on two hosts (goal:
+// 50 ms), and a 16 MiB link farm, every link on a host of its own and no page address to tell the site
+// (goal: 2 s and 256 MiB).
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +91,50 @@ std::string RssFeed(std::size_t bytes) {
   return feed + "</channel></rss>";
 }
 
+// A news river of about `bytes` bytes under headed blocks, one block a day: each item links to its article
+// in one of three sections, on the site's own host or its finance host, and to its section, its author and
+// its comments; a menu and a footer around it.
+std::string SectionedRiver(std::size_t bytes) {
+  const std::string title = Utf8ToGbk("城市交通与天气：本周出行需要注意的几件事");
+  const char* const sections[] = {"gn", "sh", "cj"};
+  std::string page = Utf8ToGbk(
+      "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>滚动</title></head><body><div "
+      "class=\"nav\"><ul>");
+  for (int i = 0; i < 40; ++i)
+    page += "<li><a href=\"/c" + std::to_string(i) + "/\">" + Utf8ToGbk("频道") + "</a></li>";
+  page += "</ul></div><div class=\"main\">";
+  const std::string end = "</div><div class=\"footer\"><a href=\"/about\">about</a></div></body></html>";
+  int id = 9000000;
+  for (int day = 28; page.size() + end.size() + 2000 < bytes; day = day > 1 ? day - 1 : 28) {
+    page += "<div class=\"day\"><h2>2024-05-" + std::to_string(day) + "</h2><ul class=\"list\">";
+    for (int k = 0; k < 20; ++k, --id) {
+      const std::string sec = sections[id % 3];
+      const std::string host = sec == "cj" ? "https://finance.example.cn/" : "https://www.example.cn/";
+      page += "<li><span>[<a href=\"/" + sec + "/\">" + sec + "</a>]</span><a href=\"" + host + sec +
+              "/2024/" + std::to_string(id) + ".shtml\">" + title + std::to_string(id % 991) +
+              "</a><em><a href=\"/u/" + std::to_string(id % 300) + "\">u</a> <a href=\"" + host + sec +
+              "/2024/" + std::to_string(id) + ".shtml#c\">" + std::to_string(id % 50) +
+              "</a> 10:" + std::to_string(10 + k) + "</em></li>";
+    }
+    page += "</ul></div>";
+  }
+  return page + end;
+}
+
+// A link farm of about `bytes` bytes proposed without the page's address: every link on a host of its own,
+// so that no address tells the page's own site, each row with its poster.
+std::string LinkFarm(std::size_t bytes) {
+  const std::string title = Utf8ToGbk("一篇值得一读的长文：关于小型解析器的设计");
+  std::string page = "<html><body><ol class=\"stories\">";
+  const std::string end = "</ol></body></html>";
+  for (int i = 0; page.size() + end.size() + 300 < bytes; ++i) {
+    page += "<li><a href=\"https://h" + std::to_string(i) + ".example-" + std::to_string(i % 97) + ".org/p/" +
+            std::to_string(i) + "\">" + title + std::to_string(i) + "</a> <a href=\"/u/" +
+            std::to_string(i % 500) + "\">u</a></li>";
+  }
+  return page + end;
+}
+
 const std::string& Page(int which) {
   switch (which) {
     case 0: {
@@ -103,14 +149,24 @@ const std::string& Page(int which) {
       static const std::string big = OneLineSite(16u << 20);
       return big;
     }
-    default: {
+    case 3: {
       static const std::string feed = RssFeed(300'000);
       return feed;
+    }
+    case 4: {
+      static const std::string river = SectionedRiver(300'000);
+      return river;
+    }
+    default: {
+      static const std::string farm = LinkFarm(16u << 20);
+      return farm;
     }
   }
 }
 
 const char* Address(int which) {
+  if (which == 5) return "";
+  if (which == 4) return "https://www.example.cn/roll/";
   return which == 0 ? "http://bbs.example.com/forum-2-1.html" : "https://feed.example.com/";
 }
 
@@ -128,7 +184,7 @@ void BM_ProposeSchemes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
   state.SetLabel(std::to_string(page.size() / 1024) + " KiB");
 }
-BENCHMARK(BM_ProposeSchemes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProposeSchemes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // The floor: the proposed expression alone over the whole page, as a pass runs it.
 void BM_BareMatchAll(benchmark::State& state) {

@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
     c["type"] = s.type;
     if (s.feed) c["feed"] = true;
     if (!s.address.empty()) c["address"] = Shown(s.address);
+    if (!s.reason.empty()) c["reason"] = s.reason;
     c["articles"] = nlohmann::ordered_json::array();
     for (const qw::propose::ProposedArticle& a : s.articles) {
       c["articles"].push_back({{"title", Shown(a.title)}, {"url", Shown(a.url)}, {"id", Shown(a.id)}});

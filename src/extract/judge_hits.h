@@ -33,8 +33,9 @@ enum class MarkerUse {
 // Narrows the capture region to what lies beyond the last article seen, by moving one of rules' markers.
 MarkerUse ApplyMarker(PassRules& rules, std::string_view page);
 
-// The hits a pass offers for storing, as indices into hits, oldest first (the page's last hit first), so the
-// oldest new article gets the smallest article id; in 比较文章ID only those with an id above lastId.
+// The hits a pass offers for storing, as indices into hits, oldest first, so the oldest new article gets the
+// smallest article id: the page's last hit first where new articles come on top, its first where they come
+// at the bottom, the smallest id first in 比较文章ID, which offers only those with an id above lastId.
 // highestId: the highest id among them, or lastId.
 std::vector<std::size_t> HitsToStore(const PassRules& rules, const std::vector<Hit>& hits,
                                      std::int32_t& highestId);

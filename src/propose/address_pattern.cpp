@@ -115,7 +115,8 @@ bool Shape(const std::vector<std::string_view>& texts, Parts& out, int depth = 0
     return true;
   }
   // Split at the address's own structure first, then vary what is left.
-  for (std::string_view separator : {"&amp;", "&", "?", "/", "="}) {
+  // "_" joins a file name's date and its number ("t20240528_8123456.htm").
+  for (std::string_view separator : {"&amp;", "&", "?", "/", "=", "_"}) {
     std::vector<std::vector<std::string_view>> columns;
     if (depth > 8 || !SplitAll(texts, separator, columns)) continue;
     Parts parts;
@@ -234,7 +235,7 @@ std::string DecodeAmpersands(std::string_view text) {
   return out;
 }
 
-int ArticleIdPart(const std::vector<AddressPart>& parts, bool newestFirst) {
+int ArticleIdPart(const std::vector<AddressPart>& parts, IdOrder order) {
   int best = -1;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     if (parts[k].kind != AddressPart::kNumber || parts[k].date) continue;
@@ -256,12 +257,15 @@ int ArticleIdPart(const std::vector<AddressPart>& parts, bool newestFirst) {
       falls += ids[i] < ids[i - 1] ? 1 : 0;
       rises += ids[i] > ids[i - 1] ? 1 : 0;
     }
-    if (newestFirst ? rises > falls : falls > rises) continue;
+    const int steps = static_cast<int>(ids.size()) - 1;
+    if (order == IdOrder::kFalling && rises > falls) continue;
+    if ((order == IdOrder::kRising || order == IdOrder::kChapters) && falls > rises) continue;
+    if (order == IdOrder::kSteadilyRising && (steps < 2 || rises * 10 < steps * 9)) continue;
     std::vector<std::int64_t> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
-    // Positions: 1, 2, 3 ... (or from 0) down the list.
-    if (sorted == ids && sorted.front() <= 1 &&
+    // Positions: 1, 2, 3 ... (or from 0) down the list; beside titles that count up, they number chapters.
+    if (order != IdOrder::kChapters && sorted == ids && sorted.front() <= 1 &&
         sorted.back() - sorted.front() + 1 == static_cast<std::int64_t>(sorted.size())) {
       continue;
     }

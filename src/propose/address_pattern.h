@@ -31,10 +31,17 @@ std::string DecodeAmpersands(std::string_view text);
 // Ids from here on are too near the 32-bit limit that monitoring reads them within.
 inline constexpr std::int64_t kHighestArticleId = 2'000'000'000;
 
+// How the ids of a list run down it.
+enum class IdOrder {
+  kFalling,         // more often falling than rising: newest first
+  kRising,          // more often rising: oldest first, as its dates say
+  kSteadilyRising,  // rising nine steps in ten at least: oldest first by the ids alone
+  kChapters,        // rising, where the titles count up too: numbered chapters, 1, 2, 3 ... allowed
+};
+
 // The index of the varying number that names each article, if there is one: distinct in every address, read
-// as a positive number below kHighestArticleId, not the rows' positions (1, 2, 3 ... or from 0, down the
-// list), and falling down a newest-first list (rising down an oldest-first one) more often than not. -1 when
-// none does.
-int ArticleIdPart(const std::vector<AddressPart>& parts, bool newestFirst);
+// as a positive number below kHighestArticleId, running down the list as `order` says, and, but for
+// chapters, not the rows' positions (1, 2, 3 ... or from 0, down the list). -1 when none does.
+int ArticleIdPart(const std::vector<AddressPart>& parts, IdOrder order);
 
 }  // namespace qw::propose

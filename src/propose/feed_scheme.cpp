@@ -180,7 +180,7 @@ std::optional<ProposedScheme> ProvenShape(std::string_view page, const ItemShape
       !host.empty() && std::all_of(written.begin(), written.end(), [&](const std::string& w) {
         return UrlHost(DecodeAmpersands(w)) == host;
       });
-  const int idPart = parts.empty() || !oneSite ? -1 : ArticleIdPart(parts, true);
+  const int idPart = parts.empty() || !oneSite ? -1 : ArticleIdPart(parts, IdOrder::kFalling);
   const bool escaped = std::any_of(written.begin(), written.end(),
                                    [](const std::string& w) { return DecodeAmpersands(w) != w; });
   if (escaped && parts.empty()) return std::nullopt;

@@ -12,8 +12,10 @@
 namespace qw::propose {
 
 struct Link {
+  std::int32_t index = -1;    // its place among the page's links
   std::int32_t element = -1;  // the <a>
   std::int32_t row = -1;      // set per group: the container's child that holds it
+  std::int32_t item = -1;     // set per group: the element holding it alone among the group's links
   const Attribute* href = nullptr;
   std::string_view hrefText;  // as the page writes it
   std::string url;            // as a browser would open it
@@ -34,10 +36,32 @@ struct Link {
   bool labelled = false;  // named by aria-label: a reader hears that name, not the texts inside
 };
 
+// What ranks a list above another, as a reader of the proposal is told it.
+struct Ranking {
+  double score = 0;
+  int rows = 0;             // the list's articles
+  int titleWidth = 0;       // the middle title's width (a two-byte character counts two)
+  int dated = 0;            // rows that show a date beside their link
+  int numbers = 0;          // titles of numbers or dates alone
+  int elsewhere = 0;        // links to authors, tags, paging or logins
+  int outside = 0;          // links to other sites
+  int crowded = 0;          // links that share their row with others of the list
+  int summaries = 0;        // links named as an article's summary, beside its title
+  bool navigation = false;  // in a menu, header, footer, side column or the like
+  bool main = false;        // in the page's main content
+  bool listNamed = false;   // in an element named as a list of articles
+};
+
+// The ranking in a few words: rows, titles, dates, where on the page, and what weighed against it.
+std::string RankingReason(const Ranking& ranking);
+
 struct LinkGroup {
   std::int32_t container = -1;
-  std::vector<Link> links;  // page order, each address once
-  double score = 0;
+  // Page order, each address once, but for the first `lead` links: a block above the list repeating some of
+  // its articles (the newest chapters above a book's chapter list), which the list is read from below.
+  std::vector<Link> links;
+  std::size_t lead = 0;
+  Ranking ranking;
 };
 
 // The page's links to pages (not to scripts, mail or places on the same page).

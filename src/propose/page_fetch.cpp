@@ -17,7 +17,9 @@ std::string CodeOfCharset(std::string_view text) {
   const std::size_t at = lowered.find("charset");
   if (at == std::string::npos) return {};
   std::size_t i = at + 7;
-  while (i < lowered.size() && (lowered[i] == ' ' || lowered[i] == '=' || lowered[i] == '"' || lowered[i] == '\'')) ++i;
+  while (i < lowered.size() &&
+         (lowered[i] == ' ' || lowered[i] == '=' || lowered[i] == '"' || lowered[i] == '\''))
+    ++i;
   const std::string_view name = std::string_view(lowered).substr(i, 12);
   if (name.starts_with("gb") || name.starts_with("x-gbk") || name.starts_with("cp936")) return "1";
   if (name.starts_with("utf-8") || name.starts_with("utf8")) return "0";
@@ -47,7 +49,8 @@ bool ValidUtf8(std::string_view bytes, bool& anyWide) {
 }  // namespace
 
 std::string DeclaredPageCode(std::string_view body, std::string_view responseHeaders) {
-  if (std::string code = CodeOfCharset(HeaderValue(responseHeaders, "Content-Type")); !code.empty()) return code;
+  if (std::string code = CodeOfCharset(HeaderValue(responseHeaders, "Content-Type")); !code.empty())
+    return code;
   // The meta tag stands near the top of the page.
   const std::string_view head = body.substr(0, 4096);
   for (Pos at = Find(head, "<meta", 1, true); at != kNotFound; at = Find(head, "<meta", at + 1, true)) {

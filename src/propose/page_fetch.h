@@ -36,8 +36,8 @@ FetchedProposalPage FetchProposalPage(std::string_view url, std::string cookie, 
                                       const FetchLimits& limits = {}, std::stop_token stop = {});
 
 // The page through the browser, as a pass gets the page of a scheme marked for it, with a renderer of its own
-// ended before this returns. code is the scheme's encoding, in which the browser reads a page that names none;
-// the page's own meta tag, which the rendered document keeps, says otherwise when it names another.
+// ended before this returns. code is the scheme's encoding, in which the browser reads a page that names
+// none; the page's own meta tag, which the rendered document keeps, says otherwise when it names another.
 FetchedProposalPage RenderProposalPage(std::string_view url, std::string cookie, std::string_view ua,
                                        std::string_view code, const RenderSettings& render,
                                        std::stop_token stop = {});

@@ -49,6 +49,8 @@ struct ProposedScheme {
   std::string page;
   // The row its later passes were proven on: the second stores exactly its article, the third nothing.
   AddedRow proof;
+  // Why it ranks where it does among the candidates: its rows, titles, dates and place on the page.
+  std::string reason;
 };
 
 // What the first monitoring pass of the scheme would store from this page, in page order: the region cut,

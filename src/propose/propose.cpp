@@ -1,5 +1,6 @@
 #include "propose/propose.h"
 
+#include <algorithm>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -88,20 +89,30 @@ Proposals Propose(std::string_view page, std::string_view address, const std::st
   }
   // Links are made whole as a browser makes them: against the page's <base href> where it names one.
   const std::string base = LinkBase(model, address);
-  const std::vector<Link> links = PageLinks(model, base);
+  std::vector<Link> links = PageLinks(model, base);
   result.feeds = AnnouncedFeeds(model, base, address, kFeedsTried);
   const std::vector<LinkGroup> groups = RepeatedLinkGroups(model, links, address, kListsTried);
-  std::set<std::vector<std::string>> offered;
+  // The groups hold their own links: the page's are let go before the schemes are built.
+  const std::size_t linkCount = links.size();
+  std::vector<Link>().swap(links);
+  std::vector<std::set<std::string>> offered;
   MatchBudget budget{kProposalStates, false, stop};
   for (const LinkGroup& group : groups) {
     std::optional<ProposedScheme> scheme = BuildScheme(model, group, base, budget, result.candidates.empty());
     result.statesUsed = kProposalStates - budget.states;
     if (budget.spent) break;  // the lists after this one are not looked at either
     if (!scheme) continue;
-    // Two lists can give the same articles (a list and the same list less its pinned rows): offer them once.
-    std::vector<std::string> urls;
-    for (const ProposedArticle& article : scheme->articles) urls.push_back(article.url);
-    if (!offered.insert(urls).second) continue;
+    // A list offered already is not offered again in part (the same list less its pinned rows, one of its
+    // sections, a column repeating its newest articles).
+    std::set<std::string> urls;
+    for (const ProposedArticle& article : scheme->articles) urls.insert(article.url);
+    if (std::any_of(offered.begin(), offered.end(), [&](const std::set<std::string>& o) {
+          return std::includes(o.begin(), o.end(), urls.begin(), urls.end());
+        })) {
+      continue;
+    }
+    offered.push_back(std::move(urls));
+    scheme->reason = RankingReason(group.ranking);
     result.candidates.push_back(std::move(*scheme));
     if (result.candidates.size() == kMostProposals) break;
   }
@@ -109,7 +120,7 @@ Proposals Propose(std::string_view page, std::string_view address, const std::st
     result.outcome = Proposals::kFound;
   } else {
     result.outcome = budget.spent ? Proposals::kTooLarge : Proposals::kNothingRepeats;
-    result.builtByScripts = !budget.spent && MostlyScripts(model, links.size());
+    result.builtByScripts = !budget.spent && MostlyScripts(model, linkCount);
   }
   return result;
 }

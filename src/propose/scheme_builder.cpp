@@ -1,8 +1,10 @@
 #include "propose/scheme_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,13 +77,27 @@ std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Li
     return !TrimSpace(l.titleAttribute).empty() && l.titleAttribute.find('<') == std::string_view::npos;
   });
   int cut = 0;
+  // Whether every title cut short begins its link's title attribute, and every other is it: the attribute
+  // holds the whole titles, however few the list cuts.
+  bool attributeWhole = allAttribute;
   for (const Link& l : links) {
-    if (Truncated(LinkText(model, l))) ++cut;
+    const std::string_view text = LinkText(model, l);
+    const std::string_view attribute = TrimSpace(l.titleAttribute);
+    if (Truncated(text)) {
+      ++cut;
+      std::string_view kept = text.substr(0, text.find_last_not_of(".") + 1);
+      if (kept.ends_with(QW_GBK("…"))) kept.remove_suffix(QW_GBK("…").size());
+      while (kept.ends_with(QW_GBK("。"))) kept.remove_suffix(QW_GBK("。").size());
+      attributeWhole =
+          attributeWhole && !kept.empty() && attribute.starts_with(kept) && attribute.size() > kept.size();
+    } else {
+      attributeWhole = attributeWhole && attribute == text;
+    }
   }
   std::vector<TitleFrom> sources;
   const bool labelled = std::all_of(links.begin(), links.end(), [](const Link& l) { return l.labelled; });
-  const bool attributeFirst =
-      allAttribute && (cut * 4 >= static_cast<int>(links.size()) || !allText || labelled);
+  const bool attributeFirst = allAttribute && (cut * 4 >= static_cast<int>(links.size()) || !allText ||
+                                               labelled || (cut > 0 && attributeWhole));
   if (attributeFirst) sources.push_back(TitleFrom::kAttribute);
   if (allPlain) sources.push_back(TitleFrom::kText);
   if (allText && firstIsTitle) sources.push_back(TitleFrom::kFirstText);
@@ -116,7 +132,7 @@ bool LooksPinned(const PageModel& model, const Element& row) {
   };
   const std::string_view source = model.Bytes(row.start, row.End());
   for (const std::string_view label :
-       {QW_GBK("置顶"), QW_GBK("[公告]"), QW_GBK("【公告】"), QW_GBK("精华")}) {
+       {QW_GBK("置顶"), QW_GBK("固顶"), QW_GBK("[公告]"), QW_GBK("【公告】"), QW_GBK("精华")}) {
     if (source.find(label) != std::string_view::npos) return true;
   }
   if (hasWord(model.StartTag(row), kRowWords)) return true;
@@ -151,14 +167,16 @@ bool LooksLikeSeparator(const PageModel& model, const Element& e) {
   return false;
 }
 
-// How many rows at the top of the list are pinned there: marked as such, or set apart by a separator.
+// How many rows at the top of the list are left above its region: the group's lead repeating its articles,
+// then rows pinned there, marked as such or set apart by a separator.
 std::size_t PinnedRows(const PageModel& model, const LinkGroup& group) {
   const std::vector<Link>& links = group.links;
   const std::size_t n = links.size();
-  std::size_t pinned = 0;
+  const std::size_t lead = group.lead;
+  std::size_t pinned = lead;
   while (pinned < n && LooksPinned(model, model.elements[static_cast<std::size_t>(links[pinned].row)]))
     ++pinned;
-  if (pinned > 0 && pinned + 3 <= n) return pinned;
+  if (pinned > lead && pinned + 3 <= n) return pinned;
   // A separator among the container's children, with rows on both sides and fewer above it.
   const Element& container = model.elements[static_cast<std::size_t>(group.container)];
   std::size_t above = 0;
@@ -168,47 +186,186 @@ std::size_t PinnedRows(const PageModel& model, const LinkGroup& group) {
       while (above < n && links[above].row == child.index) ++above;
       continue;
     }
-    if (above > 0 && above * 2 <= n && above + 3 <= n &&
+    if (above > lead && (above - lead) * 2 <= n - lead && above + 3 <= n &&
         LooksLikeSeparator(model, model.elements[static_cast<std::size_t>(child.index)])) {
       return above;
     }
   }
-  return 0;
+  return lead;
 }
 
-// Dates next to the links, to tell a list that shows its newest at the bottom.
-bool OldestFirst(const PageModel& model, const std::vector<Link>& links) {
-  // 2024-05-12, 2024/5/12, 2024.05.12 or 2024年5月12日, perhaps with a time after it.
+// A date in the text as a stamp that sorts as the dates do ("2024051210:06"), or nothing: 2024-05-12,
+// 2024/5/12, 2024.05.12 or 2024年5月12日, perhaps with a time after it.
+std::optional<std::string> DateStamp(std::string_view text) {
   static const boost::regex kDate("(?:19|20)\\d\\d(?:[-/.]|" + Utf8ToGbk("年") + ")(\\d{1,2})(?:[-/.]|" +
                                       Utf8ToGbk("月") + ")(\\d{1,2})(?:\\D{0,8}?(\\d{1,2}):(\\d\\d))?",
                                   boost::regex::perl);
   // A match begins where a year does: the expression is tried from the first such place on.
-  const auto yearAt = [](std::string_view text) {
-    const std::string_view nian = QW_GBK("年");
-    for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
-      if (!((text[i] == '1' && text[i + 1] == '9') || (text[i] == '2' && text[i + 1] == '0'))) continue;
-      if (!IsAsciiDigit(text[i + 2]) || !IsAsciiDigit(text[i + 3])) continue;
-      const char c = text[i + 4];
-      if (c == '-' || c == '/' || c == '.' || text.substr(i + 4).starts_with(nian)) return i;
+  const std::string_view nian = QW_GBK("年");
+  std::size_t year = text.size();
+  for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
+    if (!((text[i] == '1' && text[i + 1] == '9') || (text[i] == '2' && text[i + 1] == '0'))) continue;
+    if (!IsAsciiDigit(text[i + 2]) || !IsAsciiDigit(text[i + 3])) continue;
+    const char c = text[i + 4];
+    if (c == '-' || c == '/' || c == '.' || text.substr(i + 4).starts_with(nian)) {
+      year = i;
+      break;
     }
-    return text.size();
-  };
-  std::vector<std::string> stamps;
-  for (const Link& link : links) {
-    const Element& row = model.elements[static_cast<std::size_t>(link.row)];
-    const std::string_view source = model.Bytes(row.start, row.End());
-    const std::size_t year = yearAt(source);
-    boost::match_results<std::string_view::const_iterator> m;
-    if (year == source.size() ||
-        !boost::regex_search(source.begin() + static_cast<std::ptrdiff_t>(year), source.end(), m, kDate))
-      return false;
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%s%02d%02d%02d%02d", m.str(0).substr(0, 4).c_str(),
-                  std::stoi(m.str(1)), std::stoi(m.str(2)), m[3].matched ? std::stoi(m.str(3)) : 0,
-                  m[4].matched ? std::stoi(m.str(4)) : 0);
-    stamps.emplace_back(stamp);
   }
-  return std::is_sorted(stamps.begin(), stamps.end()) && stamps.front() != stamps.back();
+  boost::match_results<std::string_view::const_iterator> m;
+  if (year == text.size() ||
+      !boost::regex_search(text.begin() + static_cast<std::ptrdiff_t>(year), text.end(), m, kDate))
+    return std::nullopt;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%s%02d%02d%02d%02d", m.str(0).substr(0, 4).c_str(), std::stoi(m.str(1)),
+                std::stoi(m.str(2)), m[3].matched ? std::stoi(m.str(3)) : 0,
+                m[4].matched ? std::stoi(m.str(4)) : 0);
+  return std::string(stamp);
+}
+
+enum class DateOrder { kUnknown, kNewestFirst, kOldestFirst };
+
+// Which way the dates beside the links run: read from the texts a reader sees in each row where every row
+// shows one, else from the rows' <time> elements, else from the row's markup (a date in an attribute or an
+// address). Unknown where a row shows none, or the dates neither rise nor fall.
+DateOrder ListDates(const PageModel& model, const std::vector<Link>& links) {
+  // The link's own item: a row holding others (a section of the list) holds their dates too.
+  const auto item = [&](const Link& link) -> const Element& {
+    return model.elements[static_cast<std::size_t>(link.item >= 0 ? link.item : link.row)];
+  };
+  const auto shown = [&](const Link& link) -> std::optional<std::string> {
+    const Element& row = item(link);
+    const Element& a = model.elements[static_cast<std::size_t>(link.element)];
+    auto it = std::lower_bound(model.texts.begin(), model.texts.end(), row.start,
+                               [](const TextRun& t, std::uint32_t at) { return t.start < at; });
+    for (int looked = 0; it != model.texts.end() && it->start < row.End() && looked < 16; ++it, ++looked) {
+      if (it->start >= a.start && it->end <= a.End()) continue;
+      if (std::optional<std::string> stamp = DateStamp(model.Bytes(it->start, it->end))) return stamp;
+    }
+    return std::nullopt;
+  };
+  const auto timed = [&](const Link& link) -> std::optional<std::string> {
+    const Element& row = item(link);
+    const auto first = static_cast<std::size_t>(&row - model.elements.data());
+    const std::size_t last = std::min(model.elements.size(), first + 64);
+    for (std::size_t e = first; e < last && model.elements[e].start < row.End(); ++e) {
+      const Attribute* at = model.elements[e].tag == "time" ? model.elements[e].Find("datetime") : nullptr;
+      if (at != nullptr) return DateStamp(model.Value(*at));
+    }
+    return std::nullopt;
+  };
+  const auto written = [&](const Link& link) {
+    const Element& row = item(link);
+    return DateStamp(model.Bytes(row.start, row.End()));
+  };
+  // Each way of reading dates in turn, until one finds a date in every row.
+  std::vector<std::string> stamps;
+  for (const auto& read :
+       std::initializer_list<std::function<std::optional<std::string>(const Link&)>>{shown, timed, written}) {
+    stamps.clear();
+    for (const Link& link : links) {
+      std::optional<std::string> stamp = read(link);
+      if (!stamp) break;
+      stamps.push_back(std::move(*stamp));
+    }
+    if (stamps.size() == links.size()) break;
+  }
+  if (stamps.size() != links.size()) return DateOrder::kUnknown;
+  if (stamps.front() == stamps.back()) return DateOrder::kUnknown;
+  if (std::is_sorted(stamps.begin(), stamps.end())) return DateOrder::kOldestFirst;
+  if (std::is_sorted(stamps.rbegin(), stamps.rend())) return DateOrder::kNewestFirst;
+  return DateOrder::kUnknown;
+}
+
+// The number a title gives its chapter ("第12章", "第一百零三回", "Chapter 7"), or -1.
+long ChapterNumber(std::string_view title) {
+  static const std::string digits = Utf8ToGbk("零一二三四五六七八九");
+  const std::string_view di = QW_GBK("第");
+  if (const std::size_t at = title.find(di); at != std::string_view::npos) {
+    std::string_view rest = title.substr(at + di.size());
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (!rest.empty() && IsAsciiDigit(rest.front())) {
+      long n = 0;
+      for (std::size_t i = 0; i < rest.size() && IsAsciiDigit(rest[i]) && n < 100'000'000; ++i)
+        n = n * 10 + (rest[i] - '0');
+      return n;
+    }
+    // Chinese numerals: 一百零三, 十二, 两千.
+    long total = 0;
+    long section = 0;
+    long digit = -1;
+    bool any = false;
+    for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
+      const std::string_view ch = rest.substr(i, 2);
+      const std::size_t d = digits.find(ch);
+      if (d != std::string::npos && d % 2 == 0) {
+        digit = static_cast<long>(d / 2);
+      } else if (ch == QW_GBK("两")) {
+        digit = 2;
+      } else if (ch == QW_GBK("十") || ch == QW_GBK("百") || ch == QW_GBK("千")) {
+        const long unit = ch == QW_GBK("十") ? 10 : ch == QW_GBK("百") ? 100 : 1000;
+        section += (digit < 0 ? 1 : digit) * unit;
+        digit = -1;
+      } else if (ch == QW_GBK("万")) {
+        total += (section + std::max(digit, 0L)) * 10000;
+        section = 0;
+        digit = -1;
+      } else {
+        break;
+      }
+      any = true;
+    }
+    if (any) return total + section + std::max(digit, 0L);
+    return -1;
+  }
+  const std::string lowered = Lower(title);
+  for (std::string_view word : {"chapter ", "chapter", "ch. ", "ch."}) {
+    if (const std::size_t at = lowered.find(word); at != std::string::npos) {
+      long n = -1;
+      for (std::size_t i = at + word.size();
+           i < lowered.size() && IsAsciiDigit(lowered[i]) && n < 100'000'000; ++i)
+        n = std::max(n, 0L) * 10 + (lowered[i] - '0');
+      if (n >= 0) return n;
+    }
+  }
+  return -1;
+}
+
+// Whether the titles number chapters that count up down the list: most titles carry a number, rising nine
+// steps in ten at least. A book's chapter list grows at the bottom.
+bool TitlesCountUp(const PageModel& model, const std::vector<Link>& links) {
+  std::vector<long> numbers;
+  for (const Link& link : links) {
+    const long n = ChapterNumber(ReadTitle(model, link));
+    if (n >= 0) numbers.push_back(n);
+  }
+  if (numbers.size() < 3 || numbers.size() * 5 < links.size() * 4) return false;
+  std::size_t rises = 0;
+  for (std::size_t i = 1; i < numbers.size(); ++i) rises += numbers[i] > numbers[i - 1] ? 1 : 0;
+  return rises * 10 >= (numbers.size() - 1) * 9;
+}
+
+// How an address is written: whole, from the scheme on ("//host/..."), from the root ("/...") or relative.
+int AddressForm(std::string_view href) {
+  href = TrimSpace(href);
+  if (href.starts_with("//")) return 1;
+  if (href.starts_with("/")) return 2;
+  const std::size_t colon = href.find(':');
+  if (colon != std::string_view::npos && colon < href.find_first_of("/?#")) return 0;
+  return 3;
+}
+
+// The links of the form most of them are written in, where they are written in more than one: a template
+// writes one form, and a school's news list that links to a few articles on another site whole is offered
+// with its own articles (a whole address would be made relative to the page, and a relative one never
+// whole).
+void KeepOneAddressForm(std::vector<Link>& links) {
+  std::array<std::size_t, 4> counts{};
+  for (const Link& link : links) ++counts[static_cast<std::size_t>(AddressForm(link.hrefText))];
+  const auto most = std::max_element(counts.begin(), counts.end());
+  if (*most == links.size()) return;
+  const int form = static_cast<int>(most - counts.begin());
+  std::erase_if(links, [&](const Link& link) { return AddressForm(link.hrefText) != form; });
 }
 
 // The host of an address, in lower case; "" for one without.
@@ -492,17 +649,38 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
           continue;
         }
         ++group;
-        if (part.kind == AddressPart::kNumber) {
-          x.regular += "(\\d+)";
-        } else {
-          x.regular += '(';
-          x.regular += WordClass(part, hrefQuote, mixedQuotes);
-          x.regular += "+?)";
-        }
+        if (static_cast<int>(k) == idPart) x.idGroup = group;
         pattern += '[';
         pattern += std::to_string(group);
         pattern += ']';
-        if (static_cast<int>(k) == idPart) x.idGroup = group;
+        if (part.kind == AddressPart::kNumber) {
+          x.regular += "(\\d+)";
+          continue;
+        }
+        const std::string cls = WordClass(part, hrefQuote, mixedQuotes);
+        // A browser reads "&amp;" in an address as "&", and a template can only copy what it captures: where
+        // some addresses write "&amp;" in the varying part, the "&" is captured by itself and "amp;" passed
+        // over, once for each "&amp;" an address writes (up to three).
+        std::size_t ampersands = 0;
+        for (const std::string& value : part.values) {
+          std::size_t n = 0;
+          for (std::size_t at = value.find("&amp;"); at != std::string::npos;
+               at = value.find("&amp;", at + 5))
+            ++n;
+          ampersands = std::max(ampersands, n);
+        }
+        if (ampersands == 0) {
+          x.regular += '(' + cls + "+?)";
+          continue;
+        }
+        if (ampersands > 3) return std::nullopt;
+        const std::string piece = "((?:(?!&amp;)" + cls + ")*?)";
+        x.regular += piece;
+        for (std::size_t a = 0; a < ampersands; ++a) {
+          x.regular += "(?:(&)amp;" + piece + ")?";
+          pattern += '[' + std::to_string(group + 1) + "][" + std::to_string(group + 2) + ']';
+          group += 2;
+        }
       }
       if (mixedQuotes) {
         x.regular += "(?=[\"'\\s>])";
@@ -611,10 +789,11 @@ std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
     atTop = ToInteger(scheme.articles.front().id) >= ToInteger(scheme.articles.back().id);
   }
   const std::size_t k = atTop ? 0 : links.size() - 1;
-  // The row, or the link alone where the row holds more of the list.
+  // The row, or where the row holds more of the list (a section of it), the link's own item in it.
   std::int32_t copied = links[k].row;
   const auto sameRow = [&](const Link& l) { return l.row == links[k].row; };
-  if (std::count_if(whole.links.begin(), whole.links.end(), sameRow) > 1) copied = links[k].element;
+  if (std::count_if(whole.links.begin(), whole.links.end(), sameRow) > 1)
+    copied = links[k].item >= 0 ? links[k].item : links[k].element;
   const Element& e = model.elements[static_cast<std::size_t>(copied)];
   return CopyRow(model.page, e.start, e.End(), atTop, scheme.articles[k], newId, sameTitle);
 }
@@ -660,6 +839,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
                                           std::string_view address, MatchBudget& budget, bool readSpare) {
   const std::size_t pinned = PinnedRows(model, whole);
   std::vector<Link> links(whole.links.begin() + static_cast<std::ptrdiff_t>(pinned), whole.links.end());
+  KeepOneAddressForm(links);
   if (links.size() < 3) return std::nullopt;
   // Numbers alone are no titles: a row's reply count or page number links to its article as well. A list
   // with nothing else to read is given up before anything is searched.
@@ -674,8 +854,21 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   for (const Link& link : links) hrefs.push_back(link.hrefText);
   const std::vector<AddressPart> parts = AddressShape(hrefs);
   if (parts.empty()) return std::nullopt;
-  const bool oldestFirst = OldestFirst(model, links);
-  const int idPart = OnOneSite(links, address) ? ArticleIdPart(parts, !oldestFirst) : -1;
+  // Dates tell which way the list grows; where they do not, titles that count up (a book's chapters) or ids
+  // that rise steadily down the list tell that it grows at the bottom, else it is taken to grow on top.
+  const DateOrder dates = ListDates(model, links);
+  const bool chapters = dates == DateOrder::kUnknown && TitlesCountUp(model, links);
+  bool oldestFirst = dates == DateOrder::kOldestFirst || chapters;
+  int idPart = -1;
+  if (OnOneSite(links, address)) {
+    idPart = ArticleIdPart(parts, chapters      ? IdOrder::kChapters
+                                  : oldestFirst ? IdOrder::kRising
+                                                : IdOrder::kFalling);
+    if (idPart < 0 && dates == DateOrder::kUnknown && !chapters) {
+      idPart = ArticleIdPart(parts, IdOrder::kSteadilyRising);
+      oldestFirst = idPart >= 0;
+    }
+  }
   const int mode = idPart >= 0 ? kRisingId : (oldestFirst ? kNewestAtBottom : kNewestOnTop);
 
   const std::vector<MarkerChoice> markers = MarkerChoices(model, whole, pinned);
@@ -711,10 +904,15 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
     std::set<std::string> titles;
     for (const ProposedArticle& article : expected) titles.insert(article.title);
     const bool titlesRepeat = titles.size() < expected.size();
-    // Where a newest-on-top list shows a title twice (a daily thread), the next article may be titled as the
-    // newest one, and the title marker, which ends the next pass's region where that title first stands,
-    // would cut the list off at it: whatever the expression and the markers.
-    if (mode == kNewestOnTop && titlesRepeat) continue;
+    // Where a newest-on-top list shows its titles again and again (a daily thread), the next article may be
+    // titled as the newest one, and the title marker, which ends the next pass's region where that title
+    // first stands, would cut the list off at it: whatever the expression and the markers. One title in
+    // twenty shown twice, the newest not among them, is two notices that happen to read alike.
+    const bool newestAgain = std::count_if(expected.begin(), expected.end(), [&](const ProposedArticle& a) {
+                               return a.title == expected.front().title;
+                             }) > 1;
+    const bool titlesRepeatOften = newestAgain || titles.size() * 20 < expected.size() * 19;
+    if (mode == kNewestOnTop && titlesRepeatOften) continue;
     for (std::size_t set = 0; set < 2 * attributeSets.size(); ++set) {
       const std::vector<std::string>& fixed = attributeSets[set % attributeSets.size()];
       const std::string_view lead =
@@ -779,7 +977,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         // Where a newest-at-bottom list shows a title twice, the next article may be titled as the newest
         // one; the title marker, where the next pass's region begins, must not leave it out. The row is the
         // one just proven but for its title, so no other marker pair fares better.
-        if (proof == LaterProof::kProven && mode != kRisingId && titlesRepeat) {
+        if (proof == LaterProof::kProven && mode == kNewestAtBottom && titlesRepeat) {
           const std::optional<AddedRow> twin = NextRow(model, whole, links, scheme, true);
           proof = twin ? ProveLaterPasses(scheme, model.page, *twin, first, budget) : LaterProof::kRowFault;
           if (proof == LaterProof::kRegionFault) proof = LaterProof::kRowFault;

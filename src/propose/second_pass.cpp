@@ -11,9 +11,48 @@
 namespace qw::propose {
 namespace {
 
-// text with every occurrence of from replaced by to; with wholeNumber, only where no digit stands beside it.
-std::string ReplaceEvery(std::string_view text, std::string_view from, std::string_view to,
-                         bool wholeNumber) {
+// Whether byte i of markup lies in the value of a tag's address attribute (href, src): an article's title
+// may also name its address ("/releases/tag/v2.9.3").
+bool InAddress(std::string_view markup, std::size_t i) {
+  const std::size_t open = markup.rfind('<', i);
+  if (open == std::string_view::npos) return false;
+  const std::size_t close = markup.rfind('>', i);
+  if (close != std::string_view::npos && close > open) return false;
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  std::size_t k = open + 1;
+  while (k < i && !isSpace(markup[k])) ++k;  // the tag's name
+  while (k < i) {
+    while (k < i && isSpace(markup[k])) ++k;
+    const std::size_t nameStart = k;
+    while (k < i && markup[k] != '=' && !isSpace(markup[k])) ++k;
+    const std::string name = Lower(markup.substr(nameStart, k - nameStart));
+    while (k < i && isSpace(markup[k])) ++k;
+    if (k >= i || markup[k] != '=') continue;
+    ++k;
+    while (k < i && isSpace(markup[k])) ++k;
+    if (k >= i) return false;
+    std::size_t valueEnd = k;
+    if (markup[k] == '"' || markup[k] == '\'') {
+      const std::size_t quote = markup.find(markup[k], k + 1);
+      valueEnd = quote == std::string_view::npos ? markup.size() : quote;
+    } else {
+      while (valueEnd < markup.size() && !isSpace(markup[valueEnd]) && markup[valueEnd] != '>') ++valueEnd;
+    }
+    if (i <= valueEnd) return name == "href" || name == "src";
+    k = valueEnd + 1;
+  }
+  return false;
+}
+
+enum class Where {
+  kAnywhere,
+  kWholeNumber,     // only where no digit stands beside it
+  kOutsideAddress,  // only outside the tags' addresses
+  kInAddress,       // only in them
+};
+
+// text with every occurrence of from replaced by to, where it stands as `where` allows.
+std::string ReplaceEvery(std::string_view text, std::string_view from, std::string_view to, Where where) {
   std::string out;
   std::size_t at = 0;
   while (!from.empty()) {
@@ -21,14 +60,37 @@ std::string ReplaceEvery(std::string_view text, std::string_view from, std::stri
     if (found == kNotFound) break;
     const std::size_t i = static_cast<std::size_t>(found - 1);
     const std::size_t end = i + from.size();
-    const bool alone = !wholeNumber || ((i == 0 || !IsAsciiDigit(text[i - 1])) &&
-                                        (end == text.size() || !IsAsciiDigit(text[end])));
+    bool replaced = true;
+    if (where == Where::kWholeNumber) {
+      replaced = (i == 0 || !IsAsciiDigit(text[i - 1])) && (end == text.size() || !IsAsciiDigit(text[end]));
+    } else if (where != Where::kAnywhere) {
+      replaced = InAddress(text, i) == (where == Where::kInAddress);
+    }
     out.append(text.substr(at, i - at));
-    out.append(alone ? to : from);
+    out.append(replaced ? to : from);
     at = end;
   }
   out.append(text.substr(at));
   return out;
+}
+
+// The title as another article's address would write it where the article's address writes its title
+// ("/releases/tag/v2.9.3"): its last ASCII letter or digit moved on by one. Empty where it has none.
+std::string Bumped(std::string_view title) {
+  std::string bumped(title);
+  for (std::size_t i = bumped.size(); i-- > 0;) {
+    char& c = bumped[i];
+    if (!IsCharStart(bumped, 0, i)) continue;
+    if (c >= '0' && c <= '9') {
+      c = c == '9' ? '0' : static_cast<char>(c + 1);
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      c = c == 'z' ? 'a' : c == 'Z' ? 'A' : static_cast<char>(c + 1);
+    } else {
+      continue;
+    }
+    return bumped;
+  }
+  return {};
 }
 
 struct LaterPass {
@@ -134,15 +196,22 @@ AddedRow CopyRow(std::string_view page, std::uint32_t rowStart, std::uint32_t ro
   AddedRow row;
   row.at = atTop ? rowStart : rowEnd;
   // The title is set aside while the id changes: a title may write the id too ("第5篇").
-  row.markup = ReplaceEvery(page.substr(rowStart, rowEnd - rowStart), copied.title, AddedTitle(), false);
+  // A title the address writes too changes there as another article's would: the row's address must not
+  // hold the title a later pass takes for its marker.
+  row.markup = ReplaceEvery(page.substr(rowStart, rowEnd - rowStart), copied.title, AddedTitle(),
+                            Where::kOutsideAddress);
   row.article = {AddedTitle(), copied.url, {}};
+  if (const std::string bumped = Bumped(copied.title); !bumped.empty() && !copied.title.empty()) {
+    row.markup = ReplaceEvery(row.markup, copied.title, bumped, Where::kInAddress);
+    row.article.url = ReplaceEvery(copied.url, copied.title, bumped, Where::kAnywhere);
+  }
   if (!newId.empty()) {
-    row.markup = ReplaceEvery(row.markup, copied.id, newId, true);
-    row.article.url = ReplaceEvery(copied.url, copied.id, newId, true);
+    row.markup = ReplaceEvery(row.markup, copied.id, newId, Where::kWholeNumber);
+    row.article.url = ReplaceEvery(copied.url, copied.id, newId, Where::kWholeNumber);
     row.article.id = std::string(newId);
   }
   if (sameTitle) {
-    row.markup = ReplaceEvery(row.markup, AddedTitle(), copied.title, false);
+    row.markup = ReplaceEvery(row.markup, AddedTitle(), copied.title, Where::kAnywhere);
     row.article.title = copied.title;
   }
   return row;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extract/collect_scheme.h"
+#include "propose/date_text.h"
 #include "propose/regex_text.h"
 #include "propose/second_pass.h"
 #include "text/encoding.h"
@@ -20,28 +21,8 @@ namespace {
 constexpr std::size_t kLongestSpare = 60;
 // The largest region whose rows' spare texts are read: each reading searches it twice more.
 constexpr std::size_t kLargestSpareRegion = 2u << 20;
-// The longest text read as a date.
-constexpr std::size_t kLongestDate = 40;
 // Texts of a row looked at after its title link.
 constexpr std::size_t kTextsLooked = 8;
-
-// Whether the text reads as a date or a time: digits joined by "-", "/", "." or ":" ("2024-05-12",
-// "05-12 10:06"), or by 年, 月 and 日, or a time ago ("3 分钟前", 昨天).
-bool LooksLikeDate(std::string_view text) {
-  if (text.size() > kLongestDate) return false;
-  const auto holds = [&](const char* utf8) { return text.find(Utf8ToGbk(utf8)) != std::string_view::npos; };
-  if (holds("昨天") || holds("今天") || holds("前天")) return true;
-  if (std::none_of(text.begin(), text.end(), IsAsciiDigit)) return false;
-  if (holds("年") || holds("月") || holds("前")) return true;
-  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-    const char c = text[i];
-    if ((c == '-' || c == '/' || c == ':' || c == '.') && IsAsciiDigit(text[i - 1]) &&
-        IsAsciiDigit(text[i + 1])) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // The texts of the row after the link, trimmed, at most kTextsLooked.
 std::vector<std::string_view> TextsAfter(const PageModel& model, const Element& link, const Element& row) {

@@ -454,7 +454,7 @@ TEST_F(EndToEndTest, ADayOfMonitoring) {
   const QStringList firstLines = notifications.received[0].body.split('\n');
   ASSERT_EQ(firstLines.size(), 6) << notifications.received[0].body.toStdString();
   EXPECT_TRUE(firstLines[0].startsWith(QStringLiteral("本地新闻：快讯503"))) << firstLines[0].toStdString();
-  EXPECT_EQ(firstLines[4], QStringLiteral("本地论坛_灌水区：讨论帖1002：今天的话题"));
+  EXPECT_EQ(firstLines[4], QStringLiteral("本地论坛_灌水区：讨论帖1003：今天的话题"));
   EXPECT_EQ(firstLines[5], QStringLiteral("……还有 2 篇"));
   EXPECT_EQ(notifications.received[1].summary, QStringLiteral("发现 5 篇新文章"));
 
@@ -494,11 +494,11 @@ TEST_F(EndToEndTest, ADayOfMonitoring) {
   RecordUsage("monitoring stopped");
   ASSERT_TRUE(program_->Quit(person_, TrayIcon()));
 
-  // Every article that appeared, stored once, in the order the passes store them: the board's new threads
-  // from the bottom of its list up, the news from the oldest new one on.
+  // Every article that appeared, stored once, in the order the passes store them, oldest first: the board's
+  // new threads by rising id (its list grows at the bottom), the news from the oldest new one on.
   EXPECT_EQ(StoredArticles(Db()),
-            (std::vector<std::string>{"B1004", "B1003", "B1002", "B1001", "N501", "N502", "N503", "B1007",
-                                      "B1006", "B1005", "N504", "N505"}));
+            (std::vector<std::string>{"B1001", "B1002", "B1003", "B1004", "N501", "N502", "N503", "B1005",
+                                      "B1006", "B1007", "N504", "N505"}));
   const auto favourite = Rows(Db(), "select url from info where issoucang = 1");
   ASSERT_EQ(favourite.size(), 1u);
   EXPECT_NE(favourite[0][0].find("/news/505.html"), std::string::npos) << favourite[0][0];
@@ -508,7 +508,7 @@ TEST_F(EndToEndTest, ADayOfMonitoring) {
   std::ofstream(kOut / "status-last-cycle.txt") << lastCycle.toStdString();
   int at = 0;
   for (const QString& next :
-       {QStringLiteral("讨论帖1007："), QStringLiteral("讨论帖1006："), QStringLiteral("讨论帖1005："),
+       {QStringLiteral("讨论帖1005："), QStringLiteral("讨论帖1006："), QStringLiteral("讨论帖1007："),
         QStringLiteral("任务1已结束----"), QStringLiteral("快讯504"), QStringLiteral("快讯505"),
         QStringLiteral("任务2已结束----"), QStringLiteral("本轮执行完毕！")}) {
     const int found = cycle2.indexOf(next, at);
@@ -622,8 +622,8 @@ TEST_F(EndToEndTest, KilledInTheMiddleOfAPassComesBackWhole) {
   person_.Click(AtMain("运行"));
   ASSERT_TRUE(WaitFor([&] { return Count(Db(), "select count(*) from rule where lasttime <> ''") == 2; }, 60s,
                       200ms));
-  EXPECT_EQ(StoredArticles(Db()), (std::vector<std::string>{"B1006", "B1005", "B1004", "B1003", "B1002",
-                                                            "B1001", "N501", "N502", "N503"}));
+  EXPECT_EQ(StoredArticles(Db()), (std::vector<std::string>{"B1001", "B1002", "B1003", "B1004", "B1005",
+                                                            "B1006", "N501", "N502", "N503"}));
   EXPECT_TRUE(program_->Quit(person_, TrayIcon()));
 }
 

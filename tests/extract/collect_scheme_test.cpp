@@ -199,7 +199,9 @@ TEST_F(CollectSchemeTest, NewestOnTopStoresOnlyWhatIsAboveTheMarker) {
             QW_GBK("\r\n任务") + std::to_string(id) + QW_GBK("已结束----") + kStamp);
 }
 
-TEST_F(CollectSchemeTest, NewestAtBottomNeverStoresAnArticleTwice) {
+// Oldest first, as the page runs: the newest article gets the largest article id, so the article list shows
+// it on top.
+TEST_F(CollectSchemeTest, NewestAtBottomNeverStoresAnArticleTwiceAndStoresOldestFirst) {
   Serve(ListPage({{1, "A"}, {2, "B"}}));
   const int id = AddScheme(kNewestAtBottom);
   Collect(id);
@@ -208,7 +210,34 @@ TEST_F(CollectSchemeTest, NewestAtBottomNeverStoresAnArticleTwice) {
   Serve(ListPage({{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}}));
   Collect(id);
   Collect(id);
-  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"B", "A", "D", "C"}));
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+// A book's chapter list: ids rise down the page, and the chapters are stored in their order.
+TEST_F(CollectSchemeTest, RisingIdStoresTheSmallestIdFirstWhicheverWayThePageRuns) {
+  Serve(ListPage({{101, "ch1"}, {102, "ch2"}, {104, "ch3"}}));
+  const int id = AddScheme(kRisingId, "0");
+  Collect(id);
+  Serve(ListPage({{101, "ch1"}, {102, "ch2"}, {104, "ch3"}, {107, "ch4"}, {109, "ch5"}}));
+  Collect(id);
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"ch1", "ch2", "ch3", "ch4", "ch5"}));
+  EXPECT_EQ(RuleCell(id, "lastid"), "109");
+}
+
+// Ids out of order on the page (a pinned row, a list sorted by reply): every new one is stored once, the
+// smallest id first, and a later pass stores only ids above the highest seen, wherever they stand.
+TEST_F(CollectSchemeTest, RisingIdStoresIdsOutOfOrderOnceEachSmallestFirst) {
+  Serve(ListPage({{118, "t118"}, {125, "t125"}, {121, "t121"}}));
+  const int id = AddScheme(kRisingId, "100");
+  Collect(id);
+  Collect(id);
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"t118", "t121", "t125"}));
+
+  Serve(ListPage({{130, "t130"}, {118, "t118"}, {125, "t125"}, {121, "t121"}, {127, "t127"}}));
+  Collect(id);
+  Collect(id);
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"t118", "t121", "t125", "t127", "t130"}));
+  EXPECT_EQ(RuleCell(id, "lastid"), "130");
 }
 
 TEST_F(CollectSchemeTest, RisingIdStoresOnlyIdsAboveLastId) {

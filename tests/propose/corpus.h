@@ -32,6 +32,8 @@ struct CorpusPage {
   std::string page;  // GBK, flattened, as the pass sees it
   std::string address;
   std::vector<std::pair<std::string, std::string>> wanted;  // title and address, UTF-8, in page order
+  // Why the best candidate can show only a part of the articles wanted (a "known" line), or empty.
+  std::string known;
 };
 
 inline std::string ReadFile(const std::filesystem::path& path) {
@@ -57,6 +59,8 @@ inline std::vector<CorpusPage> Corpus(const std::string& set) {
         p.address = line.substr(8);
       } else if (line.starts_with("encoding ")) {
         encoding = line.substr(9);
+      } else if (line.starts_with("known ")) {
+        p.known = line.substr(6);
       } else if (const std::size_t tab = line.find('\t'); tab != std::string::npos) {
         p.wanted.emplace_back(line.substr(tab + 1), line.substr(0, tab));
       }
@@ -77,6 +81,8 @@ class PagePasses {
   PagePasses() {
     EXPECT_EQ(OpenDatabase(db_, dir_ / "mavo.sdb", true), OpenResult::Opened);
     EXPECT_TRUE(Execute(db_, StarterSchema()));
+    // The passes' database is thrown away afterwards: nothing need reach the disk before then.
+    EXPECT_TRUE(Execute(db_, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY"));
     context_.pauseAfterStore = [] {};
   }
 

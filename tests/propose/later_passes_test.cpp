@@ -24,6 +24,12 @@ std::string Word(int i) { return std::string(1, static_cast<char>('a' + i % 26))
 std::string Title(int i) {
   return "关于" + std::string(i % 2 ? "春季" : "秋季") + "出游路线的讨论之" + Word(i);
 }
+// 1 to 99 as a book numbers its chapters: 十三, 二十一.
+std::string ZhNumber(int i) {
+  static const char* const kDigits[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+  if (i < 10) return kDigits[i];
+  return std::string(i >= 20 ? kDigits[i / 10] : "") + "十" + kDigits[i % 10];
+}
 
 struct State {
   std::string page;  // GBK, flattened
@@ -144,6 +150,74 @@ std::vector<Case> Cases() {
                    inList(eight),
                    inList(With(21, eight)),
                    {Title(21), site + "t/321.html"}});
+
+  // Lists that grow at the bottom: a book's chapters, oldest first, the next one added below the last.
+  const std::vector<int> chapters{13, 14, 15, 16, 17, 18, 19, 20};
+  std::vector<int> grown = chapters;
+  grown.push_back(21);
+  const auto chapter = [](int i) { return "第" + ZhNumber(i) + "章 " + Word(i); };
+  const auto byId = [&](int i, int) {
+    return "<li><a href=\"/book/7/" + N(5000 + i * 3) + ".html\">" + chapter(i) + "</a></li>";
+  };
+  cases.push_back({"chapters by rising ids",
+                   site,
+                   Page("", chapters, byId),
+                   Page("", grown, byId),
+                   {chapter(21), site + "book/7/5063.html"}});
+  // Ids rising down a list with no dates and no chapter numbers: oldest first all the same.
+  const auto risingRow = [](int i, int) {
+    return "<li><a href=\"/t/" + N(300 + i * 7) + ".html\">" + Title(i) + "</a></li>";
+  };
+  cases.push_back({"ids rising down the list",
+                   site,
+                   Page("", chapters, risingRow),
+                   Page("", grown, risingRow),
+                   {Title(21), site + "t/447.html"}});
+  // Chapter numbers for ids, 1, 2, 3 ... as row positions would be: the titles count up with them.
+  const std::vector<int> first{1, 2, 3, 4, 5, 6, 7, 8};
+  const auto numbered = [&](int i, int) {
+    return "<li><a href=\"/book/7/" + N(i) + ".html\">" + chapter(i) + "</a></li>";
+  };
+  cases.push_back({"chapters numbered from 1",
+                   site,
+                   Page("", first, numbered),
+                   Page("", {1, 2, 3, 4, 5, 6, 7, 8, 9}, numbered),
+                   {chapter(9), site + "book/7/9.html"}});
+  const auto bySlug = [&](int i, int) {
+    return "<li><a href=\"/book/7/" + Word(i) + ".html\">" + chapter(i) + "</a></li>";
+  };
+  cases.push_back({"chapters without ids",
+                   site,
+                   Page("", chapters, bySlug),
+                   Page("", grown, bySlug),
+                   {chapter(21), site + "book/7/" + Word(21) + ".html"}});
+  // The newest three chapters above the list, newest first, in the list's own markup: the next chapter
+  // comes on top of them and below the last.
+  const auto newestAbove = [&](const std::vector<int>& ids) {
+    std::string rows = "<li class=\"hd\">最新章节</li>";
+    for (std::size_t k = ids.size(); k-- > ids.size() - 3;) rows += byId(ids[k], 0);
+    State s = Page("", ids, byId);
+    s.page.insert(s.page.find(Utf8ToGbk(byId(ids.front(), 0))),
+                  Utf8ToGbk(rows + "<li class=\"hd\">正文</li>"));
+    return s;
+  };
+  cases.push_back({"the newest chapters above the list",
+                   site,
+                   newestAbove(chapters),
+                   newestAbove(grown),
+                   {chapter(21), site + "book/7/5063.html"}});
+
+  // A project's releases named by words, each address naming the release by its title: the next release's
+  // address names the next title, and the title marker is found in neither address.
+  const auto release = [](int i, int) {
+    return "<li><h2><a href=\"/app/releases/tag/" + Word(i) + "\">" + Word(i) + "</a></h2><p>" + Title(i) +
+           "</p></li>";
+  };
+  cases.push_back({"titles the addresses name",
+                   site,
+                   Page("", eight, release),
+                   Page("", With(21, eight), release),
+                   {Word(21), site + "app/releases/tag/" + Word(21)}});
   return cases;
 }
 

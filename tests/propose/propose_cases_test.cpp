@@ -168,6 +168,11 @@ std::vector<Case> Cases() {
       {"pinned by its text alone",
        Page("<ul class=\"list\"><li><a href=\"/n/99.html\">[置顶] 本版规则必读</a></li>", 5, li("/n/#.html")),
        "http://x.example/", Urls("http://x.example/n/#.html", five), 8});
+  cases.push_back({"pinned by 固顶",
+                   Page("<ul class=\"list\"><li><font color=red>[固顶]</font> <a "
+                        "href=\"/n/99.html\">本版规则必读</a></li>",
+                        5, li("/n/#.html")),
+                   "http://x.example/", Urls("http://x.example/n/#.html", five), 8});
   cases.push_back(
       {"pinned above three rows",
        Page("<ul class=\"list\"><li><a href=\"/n/99.html\">[置顶] 本版规则必读</a></li>", 3, li("/n/#.html")),
@@ -188,6 +193,163 @@ std::vector<Case> Cases() {
         {"pinned before the separator",
          Utf8ToGbk("<html><body><table id=\"threadlisttableid\">" + rows + "</table></body></html>"),
          "http://bbs.example/", Urls("http://bbs.example/thread-#-1-1.html", five), 8});
+  }
+  // The whole list, wherever its links lead: a river over three sections' folders, stories each on its own
+  // site (no page address to tell the site's own links apart), a highlighted title with a class of its own.
+  {
+    const char* sections[] = {"security", "ai", "games", "ai", "security"};
+    cases.push_back(
+        {"articles of three sections",
+         Page("<ul class=\"river\">", 5,
+              [&](int i) {
+                return "<li><a href=\"/" + std::string(sections[i - 1]) + "/2024/05/story-" +
+                       std::string(1, static_cast<char>('a' + i)) + "/\">" + Title(i) + "</a></li>";
+              }),
+         "https://news.example/",
+         {"https://news.example/security/2024/05/story-f/", "https://news.example/ai/2024/05/story-e/",
+          "https://news.example/games/2024/05/story-d/", "https://news.example/ai/2024/05/story-c/",
+          "https://news.example/security/2024/05/story-b/"},
+         kNewestOnTop});
+    cases.push_back({"stories each on its own site",
+                     Page("<ol class=\"stories\">", 5,
+                          [&](int i) {
+                            return "<li><a href=\"https://site" + N(i) + ".example.org/post\">" + Title(i) +
+                                   "</a></li>";
+                          }),
+                     "",
+                     {"https://site5.example.org/post", "https://site4.example.org/post",
+                      "https://site3.example.org/post", "https://site2.example.org/post",
+                      "https://site1.example.org/post"},
+                     kNewestOnTop});
+    cases.push_back({"a highlighted title",
+                     Page("<ul class=\"list\">", 5,
+                          [](int i) {
+                            return "<li><a href=\"/n/" + N(i) + ".html\" class=\"" +
+                                   (i == 3 ? "title hot" : "title") + "\">" + Title(i) + "</a></li>";
+                          }),
+                     "http://x.example/", Urls("http://x.example/n/#.html", five), 8});
+  }
+  // Addresses of which some write "&amp;" where others write nothing: each "&" read as a browser reads it.
+  cases.push_back({"some addresses writing &amp;",
+                   Page("<ul class=\"hot\">", 5,
+                        [](int i) {
+                          const std::string query =
+                              i % 2 ? "?q=t" + N(i) + "&amp;src=" + N(i * 3) : "?q=t" + N(i);
+                          return "<li><a href=\"https://s" + N(i) + ".example.com/find" + query + "\">" +
+                                 Title(i) + "</a></li>";
+                        }),
+                   "https://hot.example/",
+                   {"https://s5.example.com/find?q=t5&src=15", "https://s4.example.com/find?q=t4",
+                    "https://s3.example.com/find?q=t3&src=9", "https://s2.example.com/find?q=t2",
+                    "https://s1.example.com/find?q=t1&src=3"},
+                   kNewestOnTop});
+  // A file name joining the day and the article's number: the number is its id.
+  cases.push_back({"a day and a number in the file name",
+                   Page("<ul class=\"notices\">", 5,
+                        [](int i) {
+                          return "<li><a href=\"./202405/t202405" + N(10 + i) + "_" + N(8123000 + i * 7) +
+                                 ".html\">" + Title(i) + "</a></li>";
+                        }),
+                   "http://gov.example/tzgg/index.html",
+                   {"http://gov.example/tzgg/202405/t20240515_8123035.html",
+                    "http://gov.example/tzgg/202405/t20240514_8123028.html",
+                    "http://gov.example/tzgg/202405/t20240513_8123021.html",
+                    "http://gov.example/tzgg/202405/t20240512_8123014.html",
+                    "http://gov.example/tzgg/202405/t20240511_8123007.html"},
+                   kRisingId});
+  {
+    // Twenty notices without ids, two of them reading alike (not the newest): still a list to watch on top.
+    std::vector<std::string> urls;
+    for (int i = 20; i >= 1; --i)
+      urls.push_back("http://x.example/n/" + std::string(1, static_cast<char>('a' + i)) + ".html");
+    cases.push_back({"two notices reading alike",
+                     Page("<ul class=\"list\">", 20,
+                          [](int i) {
+                            return "<li><a href=\"/n/" + std::string(1, static_cast<char>('a' + i)) +
+                                   ".html\">" + Title(i == 3 ? 9 : i) + "</a></li>";
+                          }),
+                     "http://x.example/", urls, kNewestOnTop});
+  }
+  // The newest article under a larger heading than the others.
+  cases.push_back({"the first article under a larger heading",
+                   Page(
+                       "<div class=\"list\">", 5,
+                       [](int i) {
+                         const std::string h = i == 5 ? "h2" : "h3";
+                         return "<div class=\"item\"><" + h + "><a href=\"/a/" + N(i) + ".html\">" +
+                                Title(i) + "</a></" + h + "><p>摘要</p></div>";
+                       },
+                       "</div>"),
+                   "http://x.example/", Urls("http://x.example/a/#.html", five), 8});
+  // A school's news list linking one article to another site, whole: one template writes one form of
+  // address, so its own articles are offered, rather than nothing.
+  cases.push_back({"one article written whole, on another site",
+                   Page("<ul class=\"news\">", 5,
+                        [](int i) {
+                          const std::string href = i == 2 ? "https://mp.example-wx.com/s/Ab" + N(i)
+                                                          : "info/1021/" + N(3000 + i) + ".htm";
+                          return "<li><a href=\"" + href + "\">" + Title(i) + "</a></li>";
+                        }),
+                   "https://www.example.edu.cn/xwzx.htm",
+                   Urls("https://www.example.edu.cn/info/1021/300#.htm", {5, 4, 3, 1}), 8});
+  {
+    // Posts under a heading per month, three lists of three: the nine, not one month's three.
+    std::string months;
+    for (int m = 3; m >= 1; --m) {
+      months += "<h2>" + N(m) + "月</h2><ul class=\"posts\">";
+      for (int d = 3; d >= 1; --d) {
+        const int i = m * 3 + d - 3;
+        months += "<li><a href=\"/p/" + N(100 + i) + ".html\">" + Title(i) + "</a></li>";
+      }
+      months += "</ul>";
+    }
+    cases.push_back({"posts under a heading per month",
+                     Utf8ToGbk("<html><body><div class=\"archive\">" + months + "</div></body></html>"),
+                     "http://blog.example/",
+                     Urls("http://blog.example/p/10#.html", {9, 8, 7, 6, 5, 4, 3, 2, 1}), 8});
+  }
+  {
+    // Each story's points and comments in the row below its title's: the titles, not titles and comment
+    // counts together.
+    std::string rows;
+    for (int i = 5; i >= 1; --i) {
+      rows += "<tr class=\"story\"><td class=\"title\"><a href=\"https://site" + N(i) +
+              ".example.org/post\">" + Title(i) + "</a></td></tr><tr><td class=\"sub\">" + N(i * 11) +
+              " points <a href=\"item?id=" + N(700 + i) + "\">" + N(i * 3) + " comments</a></td></tr>";
+    }
+    cases.push_back({"comment lines below the titles",
+                     Utf8ToGbk("<html><body><table class=\"items\">" + rows + "</table></body></html>"),
+                     "https://agg.example/",
+                     {"https://site5.example.org/post", "https://site4.example.org/post",
+                      "https://site3.example.org/post", "https://site2.example.org/post",
+                      "https://site1.example.org/post"},
+                     kNewestOnTop});
+  }
+  {
+    // A book's chapters, oldest first, their ids rising down the list: compared by id, or, where the
+    // addresses carry none, by the last chapter's title at the bottom.
+    std::string byId;
+    std::string bySlug;
+    for (int i = 1; i <= 5; ++i) {
+      const std::string title = "第" + N(i) + "章 山" + std::string(1, static_cast<char>('a' + i));
+      byId += "<dd><a href=\"/b/7/" + N(5000 + i * 3) + ".html\">" + title + "</a></dd>";
+      bySlug += "<dd><a href=\"/b/7/ch-" + std::string(1, static_cast<char>('a' + i)) + ".html\">" + title +
+                "</a></dd>";
+    }
+    cases.push_back({"chapters by rising ids",
+                     Utf8ToGbk("<html><body><div id=\"list\"><dl>" + byId + "</dl></div></body></html>"),
+                     "http://book.example/b/7/",
+                     {"http://book.example/b/7/5003.html", "http://book.example/b/7/5006.html",
+                      "http://book.example/b/7/5009.html", "http://book.example/b/7/5012.html",
+                      "http://book.example/b/7/5015.html"},
+                     kRisingId});
+    cases.push_back({"chapters without ids",
+                     Utf8ToGbk("<html><body><div id=\"list\"><dl>" + bySlug + "</dl></div></body></html>"),
+                     "http://book.example/b/7/",
+                     {"http://book.example/b/7/ch-b.html", "http://book.example/b/7/ch-c.html",
+                      "http://book.example/b/7/ch-d.html", "http://book.example/b/7/ch-e.html",
+                      "http://book.example/b/7/ch-f.html"},
+                     kNewestAtBottom});
   }
   {
     // GBK characters whose second byte is "\" (0x5C) or "|" (0x7C): in the fixed part of the addresses and in
@@ -241,6 +403,16 @@ TEST(ProposeCases, TitlesAsTheListShowsThem) {
   const Proposals p = ProposeSchemes(page, "http://x.example/");
   ASSERT_FALSE(p.candidates.empty());
   EXPECT_EQ(p.candidates.front().articles.front().title, Utf8ToGbk("视频4：It's &quot;good&quot;"));
+
+  // A title cut short in one row of five, whole in every link's title attribute: the attribute.
+  const std::string cut = Page("<ul class=\"list\">", 5, [](int i) {
+    const std::string whole = Title(i) + (i == 4 ? "以及下一步的工作安排和具体要求" : "");
+    const std::string shown = i == 4 ? Title(i) + "以及下..." : whole;
+    return "<li><a href=\"/a/" + N(i) + ".html\" title=\"" + whole + "\">" + shown + "</a></li>";
+  });
+  const Proposals c = ProposeSchemes(cut, "http://x.example/");
+  ASSERT_FALSE(c.candidates.empty());
+  EXPECT_EQ(c.candidates.front().articles[1].title, Utf8ToGbk(Title(4) + "以及下一步的工作安排和具体要求"));
 
   // A link around a label and the title: the title, not the label.
   const std::string labelled = Page("<ul class=\"list\">", 4, [](int i) {

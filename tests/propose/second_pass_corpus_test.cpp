@@ -78,8 +78,9 @@ Count ProveSet(const std::string& set) {
 }
 
 TEST(SecondPassCorpus, EveryCandidateKeepsWorking) {
-  // Floors under the candidates offered when this was written: 74 on the pages tuned on, 51 held out.
-  for (const auto& [set, floor] : {std::pair{"tuning", 70}, std::pair{"heldout", 48}}) {
+  // Floors under the candidates offered when this was written.
+  for (const auto& [set, floor] : {std::pair{"tuning", 70}, std::pair{"heldout", 48}, std::pair{"shapes", 20},
+                                   std::pair{"shapes-heldout", 14}, std::pair{"shapes-unseen", 14}}) {
     const Count count = ProveSet(set);
     EXPECT_GE(count.candidates, floor) << set;
     EXPECT_EQ(count.proven, count.candidates) << set;

@@ -25,8 +25,9 @@ TEST(HeadlessSchemeTest, AProposedSchemeFileIsImportedAndWatched) {
   const std::vector<std::string> titles = {"周末骑行路线分享",     "旧相机的镜头怎么清洁",
                                            "求推荐适合新手的吉他", "小区停车位出租信息",
                                            "今年的桂花开得特别早", "二手书交换活动报名"};
+  // Newest first: ids falling down the list (ids rising down a list would say it grows at the bottom).
   for (int i = 0; i < static_cast<int>(titles.size()); ++i)
-    articles.push_back({100 + i, Utf8ToGbk(titles[i])});
+    articles.push_back({105 - i, Utf8ToGbk(titles[i])});
   board.SetArticles(1, articles);
 
   const ProgramRun proposed = RunProgram(QW_PROPOSE_BIN, {"--scheme-file", "本地论坛", "--category", "论坛",
@@ -52,7 +53,7 @@ TEST(HeadlessSchemeTest, AProposedSchemeFileIsImportedAndWatched) {
   // The oldest first, each with its own address.
   EXPECT_EQ(GbkToUtf8(stored.Cell(0, 0)), titles.back());
   EXPECT_EQ(stored.Cell(0, 1),
-            board.BoardUrl(1).substr(0, board.BoardUrl(1).rfind('/') + 1) + "thread-105.html");
+            board.BoardUrl(1).substr(0, board.BoardUrl(1).rfind('/') + 1) + "thread-100.html");
   EXPECT_EQ(Query(connection, "select name from rule").Cell(0, 0), QW_GBK("本地论坛"));
 }
 

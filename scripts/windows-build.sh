@@ -26,7 +26,7 @@ configure() {
 
 # A Wine prefix of the build's own, made once; its server stays up while the tests run.
 wine_ready() {
-  export WINEPREFIX="$root/$1/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$root/$1/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "windows-build: making the Wine prefix $WINEPREFIX"
     wineboot -i >/dev/null 2>&1

@@ -31,7 +31,7 @@ for tool in Xvfb xdotool import wine; do
 done
 
 # A Wine prefix of the run's own; the program's folder as the zip unpacks it.
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 mkdir -p "$out"
 (cd "$work" && unzip -q "$zip")
 program=$(find "$work" -maxdepth 2 -name quillwatch.exe -printf '%h\n' | head -n 1)

@@ -31,6 +31,8 @@ wine_ready() {
     echo "windows-build: making the Wine prefix $WINEPREFIX"
     wineboot -i >/dev/null 2>&1
   fi
+  # The prefix is the build's own: a server left from an earlier run makes way for one that stays.
+  wineserver -k 2>/dev/null || true
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
   # The prefix's services start with its first program and live as long as the server: started by a test,

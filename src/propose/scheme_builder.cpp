@@ -7,6 +7,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <boost/regex.hpp>
@@ -437,6 +439,29 @@ struct MarkerChoice {
   std::string after;
 };
 
+// The page searched for marker pieces from places at character starts, each search remembered: the choices
+// look for the same pieces after each start marker, and a piece found at `at` from `from` is found there from
+// any place in between.
+class PieceFinder {
+ public:
+  explicit PieceFinder(std::string_view page) : page_(page) {}
+
+  // As Find(page, piece, start).
+  Pos After(std::string_view piece, Pos start) {
+    std::vector<std::pair<Pos, Pos>>& known = searched_[std::string(piece)];
+    for (const auto& [from, at] : known) {
+      if (from <= start && (at == kNotFound || start <= at)) return at;
+    }
+    const Pos at = Find(page_, piece, start);
+    known.emplace_back(start, at);
+    return at;
+  }
+
+ private:
+  std::string_view page_;
+  std::unordered_map<std::string, std::vector<std::pair<Pos, Pos>>> searched_;
+};
+
 // Marker pairs that enclose the wanted links and nothing of the list before them, most fitting first.
 std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup& group, std::size_t pinned) {
   const std::string_view page = model.page;
@@ -518,13 +543,14 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       pageEnds.push_back(model.Bytes(el.endTagStart, el.endTagEnd));
   }
   std::vector<MarkerChoice> choices;
+  PieceFinder finder(page);
   for (const std::string& before : befores) {
     std::uint32_t begin = 0;
     if (!before.empty()) beginsAt(before, begin);
     std::vector<std::string> afters;
     const auto tryAfter = [&](std::string_view piece) {
       if (afters.size() >= 3 || !UsableMarker(piece)) return;
-      const Pos found = Find(page, piece, static_cast<Pos>(begin) + 1);
+      const Pos found = finder.After(piece, static_cast<Pos>(begin) + 1);
       if (found == kNotFound || static_cast<std::uint32_t>(found - 1) < lastEnd) return;
       if (std::find(afters.begin(), afters.end(), piece) == afters.end()) afters.emplace_back(piece);
     };
@@ -556,7 +582,7 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       if (el.start < lastRowEnd || !el.HasStartTag()) continue;
       ++looked;
       for (std::string_view piece : MarkerPieces(model, el)) {
-        const Pos found = UsableMarker(piece) ? Find(page, piece, static_cast<Pos>(begin) + 1) : kNotFound;
+        const Pos found = UsableMarker(piece) ? finder.After(piece, static_cast<Pos>(begin) + 1) : kNotFound;
         if (found == kNotFound || static_cast<std::uint32_t>(found - 1) < lastEnd) continue;
         if (std::find(afters.begin(), afters.end(), piece) == afters.end()) afters.emplace_back(piece);
         break;
@@ -879,16 +905,21 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   // The first marker pair's region is searched as the pass searches it, and mostly is the one kept. Where it
   // fails, one search per expression over every region the markers cut tells which of the others hold the
   // list's hits alone; only those are cut and searched as the pass does.
+  // Each cut searches the page for its markers, so the regions are cut only once the first pair's fails.
   const Span list{listStart, listStart + listBytes.size()};
   Span searched = list;
   std::vector<Span> regions;
-  for (const MarkerChoice& marker : markers) {
-    regions.push_back(RegionSpan(model.page, marker));
-    if (regions.back().to == 0) continue;
-    searched = {std::min(searched.from, regions.back().from), std::max(searched.to, regions.back().to)};
-  }
-  const std::string_view searchedBytes =
-      model.Bytes(static_cast<std::uint32_t>(searched.from), static_cast<std::uint32_t>(searched.to));
+  std::string_view searchedBytes;
+  const auto cutRegions = [&] {
+    if (!regions.empty()) return;
+    for (const MarkerChoice& marker : markers) {
+      regions.push_back(RegionSpan(model.page, marker));
+      if (regions.back().to == 0) continue;
+      searched = {std::min(searched.from, regions.back().from), std::max(searched.to, regions.back().to)};
+    }
+    searchedBytes =
+        model.Bytes(static_cast<std::uint32_t>(searched.from), static_cast<std::uint32_t>(searched.to));
+  };
   const std::vector<std::string> shared = SharedAttributes(model, links);
   std::vector<std::vector<std::string>> attributeSets{{}};
   for (std::size_t k = 1; k <= shared.size() && k <= 3; ++k) {
@@ -932,6 +963,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         if (!SurvivesEditor(marker.before) || !SurvivesEditor(marker.after)) continue;
         // A region showing an article twice, or missing one, fails the first pass or the later ones.
         if (firstTried) {
+          cutRegions();
           if (regions[m].to == 0) continue;
           std::optional<std::size_t> held = HeldWithin(zero, regions[m], expected.size());
           if (!held) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <csetjmp>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -36,20 +37,29 @@ inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &
 // How many elements the page leaves open at most, counted per tag name from its start and end tags. A count
 // over the page's bytes, not a parse: it only decides whether the parser can be given the page.
 bool NestsTooDeep(std::string_view page) {
-  std::unordered_map<std::string, int> open;
-  std::string name;
+  // Names are looked up as views of a buffer and kept only when new: a page of millions of tags asks for
+  // no memory per tag.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> open;
+  char buffer[16];
   for (std::size_t i = page.find('<'); i != std::string_view::npos && i + 1 < page.size();
        i = page.find('<', i + 1)) {
     std::size_t j = i + 1;
     const bool closing = page[j] == '/';
     if (closing) ++j;
     if (j >= page.size() || !IsAsciiLetter(page[j])) continue;
-    name.clear();
-    while (j < page.size() && name.size() < 16 &&
+    std::size_t n = 0;
+    while (j < page.size() && n < sizeof buffer &&
            (IsAsciiLetter(page[j]) || (page[j] >= '0' && page[j] <= '9') || page[j] == '-')) {
-      name += AsciiLower(page[j++]);
+      buffer[n++] = AsciiLower(page[j++]);
     }
-    open[name] += closing ? -1 : 1;
+    const std::string_view name(buffer, n);
+    auto at = open.find(name);
+    if (at == open.end()) at = open.emplace(std::string(name), 0).first;
+    at->second += closing ? -1 : 1;
   }
   int deepest = 0;
   for (const auto& [tag, count] : open) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -932,7 +933,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
       expected.push_back({std::string(TitleOf(model, link, from)), link.url, {}});
       if (expected.back().title.empty()) return std::nullopt;
     }
-    std::set<std::string> titles;
+    std::unordered_set<std::string_view> titles;
     for (const ProposedArticle& article : expected) titles.insert(article.title);
     const bool titlesRepeat = titles.size() < expected.size();
     // Where a newest-on-top list shows its titles again and again (a daily thread), the next article may be

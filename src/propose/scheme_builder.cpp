@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -67,7 +69,7 @@ bool Truncated(std::string_view text) {
 }
 
 // The title sources that fit every link, best first.
-std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Link>& links) {
+std::vector<TitleFrom> TitleSources(const PageModel& model, std::span<const Link> links) {
   const bool allPlain = std::all_of(links.begin(), links.end(), [](const Link& l) { return l.plain; });
   const bool allText =
       std::all_of(links.begin(), links.end(), [](const Link& l) { return l.firstText >= 0; });
@@ -231,7 +233,7 @@ enum class DateOrder { kUnknown, kNewestFirst, kOldestFirst };
 // Which way the dates beside the links run: read from the texts a reader sees in each row where every row
 // shows one, else from the rows' <time> elements, else from the row's markup (a date in an attribute or an
 // address). Unknown where a row shows none, or the dates neither rise nor fall.
-DateOrder ListDates(const PageModel& model, const std::vector<Link>& links) {
+DateOrder ListDates(const PageModel& model, std::span<const Link> links) {
   // The link's own item: a row holding others (a section of the list) holds their dates too.
   const auto item = [&](const Link& link) -> const Element& {
     return model.elements[static_cast<std::size_t>(link.item >= 0 ? link.item : link.row)];
@@ -336,7 +338,7 @@ long ChapterNumber(std::string_view title) {
 
 // Whether the titles number chapters that count up down the list: most titles carry a number, rising nine
 // steps in ten at least. A book's chapter list grows at the bottom.
-bool TitlesCountUp(const PageModel& model, const std::vector<Link>& links) {
+bool TitlesCountUp(const PageModel& model, std::span<const Link> links) {
   std::vector<long> numbers;
   for (const Link& link : links) {
     const long n = ChapterNumber(ReadTitle(model, link));
@@ -362,13 +364,16 @@ int AddressForm(std::string_view href) {
 // writes one form, and a school's news list that links to a few articles on another site whole is offered
 // with its own articles (a whole address would be made relative to the page, and a relative one never
 // whole).
-void KeepOneAddressForm(std::vector<Link>& links) {
+// The list's own links are read in place where they are all of one form; kept holds the others' copies.
+std::span<const Link> KeepOneAddressForm(std::span<const Link> links, std::vector<Link>& kept) {
   std::array<std::size_t, 4> counts{};
   for (const Link& link : links) ++counts[static_cast<std::size_t>(AddressForm(link.hrefText))];
   const auto most = std::max_element(counts.begin(), counts.end());
-  if (*most == links.size()) return;
+  if (*most == links.size()) return links;
   const int form = static_cast<int>(most - counts.begin());
-  std::erase_if(links, [&](const Link& link) { return AddressForm(link.hrefText) != form; });
+  std::copy_if(links.begin(), links.end(), std::back_inserter(kept),
+               [&](const Link& link) { return AddressForm(link.hrefText) == form; });
+  return kept;
 }
 
 // The host of an address, in lower case; "" for one without.
@@ -389,7 +394,7 @@ std::string_view SiteOf(std::string_view host) {
 
 // Whether every link goes to one host of the page's own site: numbers of other sites' addresses never tell
 // which article is newer.
-bool OnOneSite(const std::vector<Link>& links, std::string_view address) {
+bool OnOneSite(std::span<const Link> links, std::string_view address) {
   const std::string host = HostOf(links.front().url);
   for (const Link& link : links) {
     if (HostOf(link.url) != host) return false;
@@ -627,7 +632,7 @@ struct Expression {
 
 // The expression for links with this address shape, title source and extra attributes that must be written
 // as they are (class and the like), with the template and group numbers.
-std::optional<Expression> Compose(const PageModel& model, const std::vector<Link>& links,
+std::optional<Expression> Compose(const PageModel& model, std::span<const Link> links,
                                   const std::vector<AddressPart>& parts, int idPart, TitleFrom from,
                                   const std::vector<std::string>& fixedAttributes, std::string_view lead,
                                   std::string_view address) {
@@ -761,7 +766,7 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
 }
 
 // Attributes every wanted link writes with the same value: ways to tell the list's links from others.
-std::vector<std::string> SharedAttributes(const PageModel& model, const std::vector<Link>& links) {
+std::vector<std::string> SharedAttributes(const PageModel& model, std::span<const Link> links) {
   std::vector<std::string> shared;
   const Element& sample = model.elements[static_cast<std::size_t>(links.front().element)];
   for (const Attribute& a : sample.attributes) {
@@ -781,7 +786,7 @@ std::vector<std::string> SharedAttributes(const PageModel& model, const std::vec
 
 // The start tag every link stands right inside of, written alike in every row (a card's <h3
 // class="title"> around its title link): what tells the title links from a "more" link to the same article.
-std::string_view LeadingTag(const PageModel& model, const std::vector<Link>& links) {
+std::string_view LeadingTag(const PageModel& model, std::span<const Link> links) {
   std::string_view lead;
   for (const Link& link : links) {
     const Element& a = model.elements[static_cast<std::size_t>(link.element)];
@@ -803,7 +808,7 @@ bool SurvivesEditor(std::string_view gbk) { return Utf8ToGbk(GbkToUtf8(gbk)) == 
 // The row a new article would copy where the list grows (the top of a newest-first list, else the bottom),
 // with a higher id than any where the scheme compares ids. Nothing where no id fits in 32 bits.
 std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
-                                const std::vector<Link>& links, const ProposedScheme& scheme,
+                                std::span<const Link> links, const ProposedScheme& scheme,
                                 bool sameTitle) {
   bool atTop = scheme.type != kNewestAtBottom;
   std::string newId;
@@ -865,8 +870,9 @@ std::optional<std::size_t> HeldWithin(const FirstPassRun& first, Span region, st
 std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole,
                                           std::string_view address, MatchBudget& budget, bool readSpare) {
   const std::size_t pinned = PinnedRows(model, whole);
-  std::vector<Link> links(whole.links.begin() + static_cast<std::ptrdiff_t>(pinned), whole.links.end());
-  KeepOneAddressForm(links);
+  std::vector<Link> kept;
+  const std::span<const Link> links = KeepOneAddressForm(
+      std::span<const Link>(whole.links).subspan(std::min(pinned, whole.links.size())), kept);
   if (links.size() < 3) return std::nullopt;
   // Numbers alone are no titles: a row's reply count or page number links to its article as well. A list
   // with nothing else to read is given up before anything is searched.
@@ -928,19 +934,25 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   }
 
   for (TitleFrom from : sources) {
-    std::vector<ProposedArticle> expected;
+    // Views of the page's titles and the links' addresses: a list of many thousand rows is not copied.
+    struct Expected {
+      std::string_view title;
+      std::string_view url;
+    };
+    std::vector<Expected> expected;
+    expected.reserve(links.size());
     for (const Link& link : links) {
-      expected.push_back({std::string(TitleOf(model, link, from)), link.url, {}});
+      expected.push_back({TitleOf(model, link, from), link.url});
       if (expected.back().title.empty()) return std::nullopt;
     }
     std::unordered_set<std::string_view> titles;
-    for (const ProposedArticle& article : expected) titles.insert(article.title);
+    for (const Expected& article : expected) titles.insert(article.title);
     const bool titlesRepeat = titles.size() < expected.size();
     // Where a newest-on-top list shows its titles again and again (a daily thread), the next article may be
     // titled as the newest one, and the title marker, which ends the next pass's region where that title
     // first stands, would cut the list off at it: whatever the expression and the markers. One title in
     // twenty shown twice, the newest not among them, is two notices that happen to read alike.
-    const bool newestAgain = std::count_if(expected.begin(), expected.end(), [&](const ProposedArticle& a) {
+    const bool newestAgain = std::count_if(expected.begin(), expected.end(), [&](const Expected& a) {
                                return a.title == expected.front().title;
                              }) > 1;
     const bool titlesRepeatOften = newestAgain || titles.size() * 20 < expected.size() * 19;

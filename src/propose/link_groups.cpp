@@ -790,14 +790,20 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
 std::vector<Candidate> Gathered(std::vector<std::pair<std::uint32_t, Candidate>> parts,
                                 const Neighbours& siblings, const PageModel& model,
                                 const std::vector<Link>& links) {
-  std::vector<Candidate> lists;
+  // The parts by role, the place's own vector let go before any is gathered: on a page linking to as many
+  // sites as it has rows, a place holds a part per row.
+  std::vector<std::vector<Candidate>> roles;
   for (std::size_t from = 0; from < parts.size();) {
     std::size_t to = from;
-    std::vector<Candidate> ofRole;
-    while (to < parts.size() && parts[to].first == parts[from].first)
-      ofRole.push_back(std::move(parts[to++].second));
+    while (to < parts.size() && parts[to].first == parts[from].first) ++to;
+    std::vector<Candidate>& ofRole = roles.emplace_back();
+    ofRole.reserve(to - from);
+    for (; from < to; ++from) ofRole.push_back(std::move(parts[from].second));
+  }
+  std::vector<std::pair<std::uint32_t, Candidate>>().swap(parts);
+  std::vector<Candidate> lists;
+  for (std::vector<Candidate>& ofRole : roles) {
     for (Candidate& c : Gather(std::move(ofRole), model, links, nullptr)) lists.push_back(std::move(c));
-    from = to;
   }
   if (lists.size() <= 1) return lists;
   return Gather(std::move(lists), model, links, &siblings);
@@ -844,13 +850,22 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     std::uint32_t kind;
     std::uint32_t link;
   };
+  // Sized once, for every link at every level: a page of links holds millions of entries.
+  std::size_t levels = 0;
+  for (const Link& link : links) {
+    std::int32_t row = link.element;
+    for (int level = 0; level < kRowDepth && model.elements[static_cast<std::size_t>(row)].parent >= 0; ++level) {
+      row = model.elements[static_cast<std::size_t>(row)].parent;
+      ++levels;
+    }
+  }
   std::vector<Entry> entries;
-  entries.reserve(links.size() * 6);
+  entries.reserve(levels);
   std::unordered_map<std::string, std::uint32_t> roleIds;
   std::vector<std::pair<std::string, char>> roleClasses;  // each role's link class and heading
   std::unordered_map<std::string, std::uint32_t> kindIds;
   const auto intern = [](std::unordered_map<std::string, std::uint32_t>& ids, std::string name) {
-    return ids.emplace(std::move(name), static_cast<std::uint32_t>(ids.size())).first->second;
+    return ids.try_emplace(std::move(name), static_cast<std::uint32_t>(ids.size())).first->second;
   };
   const std::string site = UrlHost(address);
   const std::hash<std::string_view> tagHash;

@@ -850,17 +850,27 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     std::uint32_t kind;
     std::uint32_t link;
   };
-  // Sized once, for every link at every level: a page of links holds millions of entries.
-  std::size_t levels = 0;
+  // Sized once, for every link at every level (a page of links holds millions of entries), and laid out by
+  // container at once: inner containers first, each container's entries in the order of their links.
+  std::vector<std::uint32_t> placed(model.elements.size(), 0);
   for (const Link& link : links) {
     std::int32_t row = link.element;
     for (int level = 0; level < kRowDepth && model.elements[static_cast<std::size_t>(row)].parent >= 0; ++level) {
       row = model.elements[static_cast<std::size_t>(row)].parent;
-      ++levels;
+      ++placed[static_cast<std::size_t>(row)];
     }
   }
-  std::vector<Entry> entries;
-  entries.reserve(levels);
+  std::vector<std::size_t> buckets;  // where each container's entries begin, the last ones first
+  std::size_t levels = 0;
+  for (std::size_t e = placed.size(); e-- > 0;) {
+    if (placed[e] == 0) continue;
+    buckets.push_back(levels);
+    const std::uint32_t count = placed[e];
+    placed[e] = static_cast<std::uint32_t>(levels);  // from here on: the next free place in the bucket
+    levels += count;
+  }
+  buckets.push_back(levels);
+  std::vector<Entry> entries(levels);
   std::unordered_map<std::string, std::uint32_t> roleIds;
   std::vector<std::pair<std::string, char>> roleClasses;  // each role's link class and heading
   std::unordered_map<std::string, std::uint32_t> kindIds;
@@ -890,8 +900,8 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     for (int level = 0; level < kRowDepth; ++level) {
       const std::int32_t container = model.elements[static_cast<std::size_t>(row)].parent;
       if (container < 0) break;
-      entries.push_back(
-          {path, container, row, level < 2 ? role : roleBelowRow, kind, static_cast<std::uint32_t>(i)});
+      entries[placed[static_cast<std::size_t>(container)]++] = {
+          path, container, row, level < 2 ? role : roleBelowRow, kind, static_cast<std::uint32_t>(i)};
       // One level up, this container is the row; a heading of any level, as a list's first article may stand
       // under a larger one.
       const std::string_view tag = model.elements[static_cast<std::size_t>(container)].tag;
@@ -899,14 +909,18 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
       row = container;
     }
   }
-  // Inner containers first: where two hold the same links, the one whose children are the rows stands.
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.container != b.container) return a.container > b.container;
-    if (a.path != b.path) return a.path < b.path;
-    if (a.role != b.role) return a.role < b.role;
-    if (a.kind != b.kind) return a.kind < b.kind;
-    return a.link < b.link;
-  });
+  // Inner containers first (where two hold the same links, the one whose children are the rows stands), each
+  // container's entries by path, role and kind.
+  for (std::size_t b = 0; b + 1 < buckets.size(); ++b) {
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(buckets[b]),
+              entries.begin() + static_cast<std::ptrdiff_t>(buckets[b + 1]), [](const Entry& x, const Entry& y) {
+                if (x.path != y.path) return x.path < y.path;
+                if (x.role != y.role) return x.role < y.role;
+                if (x.kind != y.kind) return x.kind < y.kind;
+                return x.link < y.link;
+              });
+  }
+  std::vector<std::uint32_t>().swap(placed);
   const std::vector<LinkFacts> facts = FactsOf(model, links, address);
   const Neighbours siblings(model);
 

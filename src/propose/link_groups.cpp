@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "fetch/redirect.h"
@@ -685,9 +686,26 @@ enum class Written {
 // case; links written alike each in a row of its own, or below the row alike; links with a class of their
 // own standing among the rows gathered (a highlighted title) or in rows of their own (a section of the
 // list). A header row of sort links above the list is neither.
+// The part's rows in page order, each as often as it holds links: as they are where its links come in page
+// order, else sorted in copy.
+std::span<const std::int32_t> SortedRows(const Candidate& part, std::vector<std::int32_t>& copy) {
+  if (std::is_sorted(part.rows.begin(), part.rows.end())) return part.rows;
+  copy = part.rows;
+  std::sort(copy.begin(), copy.end());
+  return copy;
+}
+
+// How many rows sorted rows name.
+std::size_t DistinctRows(std::span<const std::int32_t> rows) {
+  std::size_t distinct = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) distinct += k == 0 || rows[k] != rows[k - 1] ? 1 : 0;
+  return distinct;
+}
+
 bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, const PageModel& model,
                const std::vector<Link>& links, Written written) {
-  std::set<std::int32_t> rows(part.rows.begin(), part.rows.end());
+  std::vector<std::int32_t> copy;
+  const std::span<const std::int32_t> rows = SortedRows(part, copy);
   for (std::int32_t row : rows) {
     if (gathered.count(row) > 0) return false;
   }
@@ -695,7 +713,8 @@ bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, co
                   [&](std::size_t i) { return MoreText(ReadTitle(model, links[i])); })) {
     return false;
   }
-  const bool ownRows = rows.size() == part.links.size();
+  const std::size_t distinct = DistinctRows(rows);
+  const bool ownRows = distinct == part.links.size();
   switch (written) {
     case Written::kAlike:
       return ownRows;
@@ -704,21 +723,24 @@ bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, co
     case Written::kOtherClass:
       break;
   }
-  const bool among = *rows.begin() > *gathered.begin() && *rows.begin() < *gathered.rbegin();
-  return among || (rows.size() >= 2 && ownRows);
+  const bool among = rows.front() > *gathered.begin() && rows.front() < *gathered.rbegin();
+  return among || (distinct >= 2 && ownRows);
 }
 
 // Whether the part's rows pair off with the rows gathered, one right after (or before) each: the second line
 // of every item (a story's points and comments in the row below its title's), not more items.
 bool SecondLines(const std::set<std::int32_t>& gathered, const Candidate& part, const Neighbours& siblings) {
-  const std::set<std::int32_t> rows(part.rows.begin(), part.rows.end());
+  std::vector<std::int32_t> copy;
+  const std::span<const std::int32_t> rows = SortedRows(part, copy);
   std::size_t after = 0;
   std::size_t before = 0;
-  for (std::int32_t row : rows) {
-    after += gathered.count(siblings.before[static_cast<std::size_t>(row)]);
-    before += gathered.count(siblings.after[static_cast<std::size_t>(row)]);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (k > 0 && rows[k] == rows[k - 1]) continue;
+    after += gathered.count(siblings.before[static_cast<std::size_t>(rows[k])]);
+    before += gathered.count(siblings.after[static_cast<std::size_t>(rows[k])]);
   }
-  const auto pairs = [&](std::size_t n) { return n * 5 >= rows.size() * 4 && n * 5 >= gathered.size() * 4; };
+  const std::size_t distinct = DistinctRows(rows);
+  const auto pairs = [&](std::size_t n) { return n * 5 >= distinct * 4 && n * 5 >= gathered.size() * 4; };
   return pairs(after) || pairs(before);
 }
 

@@ -9,7 +9,6 @@
 #include <set>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "extract/pipeline.h"
 #include "fetch/redirect.h"
 #include "propose/address_pattern.h"
+#include "propose/piece_finder.h"
 #include "propose/regex_text.h"
 #include "propose/second_pass.h"
 #include "propose/spare_group.h"
@@ -443,29 +443,6 @@ bool UsableMarker(std::string_view piece) {
 struct MarkerChoice {
   std::string before;
   std::string after;
-};
-
-// The page searched for marker pieces from places at character starts, each search remembered: the choices
-// look for the same pieces after each start marker, and a piece found at `at` from `from` is found there from
-// any place in between.
-class PieceFinder {
- public:
-  explicit PieceFinder(std::string_view page) : page_(page) {}
-
-  // As Find(page, piece, start).
-  Pos After(std::string_view piece, Pos start) {
-    std::vector<std::pair<Pos, Pos>>& known = searched_[std::string(piece)];
-    for (const auto& [from, at] : known) {
-      if (from <= start && (at == kNotFound || start <= at)) return at;
-    }
-    const Pos at = Find(page_, piece, start);
-    known.emplace_back(start, at);
-    return at;
-  }
-
- private:
-  std::string_view page_;
-  std::unordered_map<std::string, std::vector<std::pair<Pos, Pos>>> searched_;
 };
 
 // Marker pairs that enclose the wanted links and nothing of the list before them, most fitting first.

@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -446,7 +447,8 @@ struct MarkerChoice {
 };
 
 // Marker pairs that enclose the wanted links and nothing of the list before them, most fitting first.
-std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup& group, std::size_t pinned) {
+std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup& group, std::size_t pinned,
+                                        PieceFinder& finder) {
   const std::string_view page = model.page;
   const Link& first = group.links[pinned];
   const Link& last = group.links.back();
@@ -457,8 +459,12 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
 
   // Where the region would begin with this start marker, if it fits.
   // Only its occurrences ending by the first link count, so the page is searched no further.
+  // Each piece searched for once: the start markers are tried again for their end markers.
+  std::unordered_map<std::string, Pos> foundBefore;
   const auto beginsAt = [&](std::string_view piece, std::uint32_t& at) {
-    const Pos found = Find(page.substr(0, firstStart), piece);
+    const auto [known, added] = foundBefore.try_emplace(std::string(piece), kNotFound);
+    if (added) known->second = Find(page.substr(0, firstStart), piece);
+    const Pos found = known->second;
     if (found == kNotFound) return false;
     at = static_cast<std::uint32_t>(found - 1 + static_cast<Pos>(piece.size()));
     return at >= low && at <= firstStart;
@@ -526,7 +532,6 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       pageEnds.push_back(model.Bytes(el.endTagStart, el.endTagEnd));
   }
   std::vector<MarkerChoice> choices;
-  PieceFinder finder(page);
   for (const std::string& before : befores) {
     std::uint32_t begin = 0;
     if (!before.empty()) beginsAt(before, begin);
@@ -813,12 +818,23 @@ struct Span {
   std::size_t to = 0;
 };
 
-// Where the region a marker pair cuts from the page lies; an empty span where it cuts none.
-Span RegionSpan(std::string_view page, const MarkerChoice& marker) {
-  const std::string_view region = RegionView(page, marker.before, marker.after);
-  if (region.empty()) return {};
-  const std::size_t from = static_cast<std::size_t>(region.data() - page.data());
-  return {from, from + region.size()};
+// Where the region a marker pair cuts from the page lies, as RegionView cuts it, its markers searched for
+// through the finder; an empty span where it cuts none.
+Span RegionSpan(std::string_view page, const MarkerChoice& marker, PieceFinder& finder) {
+  const std::string_view quote = QW_GBK("#引号");
+  if (marker.before.find(quote) != std::string::npos || marker.after.find(quote) != std::string::npos) {
+    const std::string_view region = RegionView(page, marker.before, marker.after);
+    if (region.empty()) return {};
+    const std::size_t from = static_cast<std::size_t>(region.data() - page.data());
+    return {from, from + region.size()};
+  }
+  if (marker.after.empty() || page.empty()) return {};
+  const Pos start = marker.before.empty() ? 1 : finder.After(marker.before, 1);
+  if (start == kNotFound) return {};
+  const Pos regionStart = start + static_cast<Pos>(marker.before.size());
+  const Pos end = finder.After(marker.after, regionStart);
+  if (end == kNotFound || end <= regionStart) return {};
+  return {static_cast<std::size_t>(regionStart - 1), static_cast<std::size_t>(end - 1)};
 }
 
 // How many of the hits, found in the page from byte base on, lie wholly within span.
@@ -881,7 +897,8 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   }
   const int mode = idPart >= 0 ? kRisingId : (oldestFirst ? kNewestAtBottom : kNewestOnTop);
 
-  const std::vector<MarkerChoice> markers = MarkerChoices(model, whole, pinned);
+  PieceFinder finder(model.page);
+  const std::vector<MarkerChoice> markers = MarkerChoices(model, whole, pinned, finder);
   if (markers.empty()) return std::nullopt;
   const std::uint32_t listStart = model.elements[static_cast<std::size_t>(links.front().element)].start;
   const std::string_view listBytes =
@@ -897,7 +914,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   const auto cutRegions = [&] {
     if (!regions.empty()) return;
     for (const MarkerChoice& marker : markers) {
-      regions.push_back(RegionSpan(model.page, marker));
+      regions.push_back(RegionSpan(model.page, marker, finder));
       if (regions.back().to == 0) continue;
       searched = {std::min(searched.from, regions.back().from), std::max(searched.to, regions.back().to)};
     }

@@ -133,7 +133,9 @@ std::string_view SiteOf(std::string_view url) {
   } else {
     return {};
   }
-  std::string_view host = url.substr(from, url.find_first_of("/?#", from) - from);
+  std::size_t end = from;
+  while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#') ++end;
+  std::string_view host = url.substr(from, end - from);
   if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
   host = host.substr(0, host.find(':'));
   const std::size_t last = host.rfind('.');
@@ -326,7 +328,26 @@ Role NamedRole(const PageModel& model, const Element& a) {
 // Whether a link leads to a person, a tag, a page of the list or a login rather than to an article.
 bool LeadsElsewhere(std::string_view href, std::string_view text) {
   if (text.starts_with("@")) return true;  // a mention of its author
-  const std::string lowered = Lower(href);
+  // Lowered as Lower lowers it (a character's second byte as it is), in place where the address is short.
+  char buffer[256];
+  std::string longer;
+  std::string_view lowered;
+  if (href.size() <= sizeof buffer) {
+    for (std::size_t i = 0; i < href.size();) {
+      if (IsGbkLead(static_cast<unsigned char>(href[i]))) {
+        buffer[i] = href[i];
+        if (i + 1 < href.size()) buffer[i + 1] = href[i + 1];
+        i += 2;
+      } else {
+        buffer[i] = AsciiLower(href[i]);
+        ++i;
+      }
+    }
+    lowered = std::string_view(buffer, href.size());
+  } else {
+    longer = Lower(href);
+    lowered = longer;
+  }
   for (std::string_view word : {"category", "author", "user", "space", "member", "profile", "login",
                                 "register", "page=", "/page/", "javascript", "/u/", "/people/", "/@", "/~"}) {
     if (lowered.find(word) != std::string::npos) return true;

@@ -6,7 +6,8 @@
 #include <array>
 #include <csetjmp>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -37,29 +38,43 @@ inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &
 // How many elements the page leaves open at most, counted per tag name from its start and end tags. A count
 // over the page's bytes, not a parse: it only decides whether the parser can be given the page.
 bool NestsTooDeep(std::string_view page) {
-  // Names are looked up as views of a buffer and kept only when new: a page of millions of tags asks for
-  // no memory per tag.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  // Each name (letters, digits and "-", never a zero byte, 16 at most) packed into two words with zeros after
+  // it, which tell it apart from every other: a page of millions of tags is counted without a string or a
+  // hash of bytes per tag.
+  struct Name {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    bool operator==(const Name&) const = default;
   };
-  std::unordered_map<std::string, int, NameHash, std::equal_to<>> open;
-  char buffer[16];
+  struct NameHash {
+    std::size_t operator()(const Name& n) const {
+      return static_cast<std::size_t>((n.low * 0x9E3779B97F4A7C15ull) ^ (n.high * 0xC2B2AE3D27D4EB4Full));
+    }
+  };
+  std::unordered_map<Name, int, NameHash> counted;
   for (std::size_t i = page.find('<'); i != std::string_view::npos && i + 1 < page.size();
        i = page.find('<', i + 1)) {
     std::size_t j = i + 1;
     const bool closing = page[j] == '/';
     if (closing) ++j;
     if (j >= page.size() || !IsAsciiLetter(page[j])) continue;
+    char bytes[16] = {};
     std::size_t n = 0;
-    while (j < page.size() && n < sizeof buffer &&
+    while (j < page.size() && n < sizeof bytes &&
            (IsAsciiLetter(page[j]) || (page[j] >= '0' && page[j] <= '9') || page[j] == '-')) {
-      buffer[n++] = AsciiLower(page[j++]);
+      bytes[n++] = AsciiLower(page[j++]);
     }
-    const std::string_view name(buffer, n);
-    auto at = open.find(name);
-    if (at == open.end()) at = open.emplace(std::string(name), 0).first;
-    at->second += closing ? -1 : 1;
+    Name name;
+    std::memcpy(&name.low, bytes, 8);
+    std::memcpy(&name.high, bytes + 8, 8);
+    counted[name] += closing ? -1 : 1;
+  }
+  std::unordered_map<std::string, int> open;
+  for (const auto& [name, count] : counted) {
+    char bytes[16];
+    std::memcpy(bytes, &name.low, 8);
+    std::memcpy(bytes + 8, &name.high, 8);
+    open[std::string(bytes, static_cast<std::size_t>(std::find(bytes, bytes + 16, '\0') - bytes))] = count;
   }
   int deepest = 0;
   for (const auto& [tag, count] : open) {

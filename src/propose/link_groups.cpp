@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
@@ -723,6 +724,12 @@ std::size_t DistinctRows(std::span<const std::int32_t> rows) {
   return distinct;
 }
 
+// Whether every link of the part reads "more".
+bool AllMore(const Candidate& part, const PageModel& model, const std::vector<Link>& links) {
+  return std::all_of(part.links.begin(), part.links.end(),
+                     [&](std::size_t i) { return MoreText(ReadTitle(model, links[i])); });
+}
+
 bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, const PageModel& model,
                const std::vector<Link>& links, Written written) {
   std::vector<std::int32_t> copy;
@@ -730,10 +737,7 @@ bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, co
   for (std::int32_t row : rows) {
     if (gathered.count(row) > 0) return false;
   }
-  if (std::all_of(part.links.begin(), part.links.end(),
-                  [&](std::size_t i) { return MoreText(ReadTitle(model, links[i])); })) {
-    return false;
-  }
+  if (AllMore(part, model, links)) return false;
   const std::size_t distinct = DistinctRows(rows);
   const bool ownRows = distinct == part.links.size();
   switch (written) {
@@ -773,8 +777,109 @@ bool SameKinds(const std::vector<std::uint32_t>& part, const std::vector<std::ui
                      [&](std::uint32_t k) { return std::find(list.begin(), list.end(), k) != list.end(); });
 }
 
+// Where a place's rows are sections (a day's block under its heading, its items in a list of their own), the
+// items below them: the element holding a link that stands among three siblings or more written alike, found
+// once for each link.
+class SectionItems {
+ public:
+  SectionItems(const PageModel& model, const std::vector<Link>& links) : model_(model), links_(links) {}
+
+  // The items of a part's links, in its order, found once for each part; empty where a link stands in none.
+  // index: the part's place among the parts.
+  const std::vector<std::int32_t>& Of(const Candidate& part, std::size_t index) {
+    if (index >= found_.size()) found_.resize(index + 1);
+    if (!found_[index]) found_[index] = Find(part);
+    return *found_[index];
+  }
+
+  // The same, found afresh (a list that has grown).
+  std::vector<std::int32_t> Find(const Candidate& part) {
+    std::vector<std::int32_t> items;
+    items.reserve(part.links.size());
+    for (std::size_t k = 0; k < part.links.size(); ++k) {
+      const std::int32_t item = ItemOf(links_[part.links[k]].element, part.rows[k]);
+      if (item < 0) return {};
+      items.push_back(item);
+    }
+    return items;
+  }
+
+  // Whether two items are written alike.
+  bool Alike(std::int32_t x, std::int32_t y) const { return Shape(x) == Shape(y); }
+
+  // The nearest element above the link and below the row's child that stands among three siblings or more
+  // written alike: the link's item within its section. -1 where there is none.
+  std::int32_t ItemOf(std::int32_t link, std::int32_t row) {
+    std::int32_t e = At(link).parent;
+    for (int level = 1; e >= 0 && e != row && level < kRowDepth; ++level) {
+      const std::int32_t parent = At(e).parent;
+      if (parent < 0 || parent == row) break;
+      if (Repeated(e, parent)) return e;
+      e = parent;
+    }
+    return -1;
+  }
+
+ private:
+  const Element& At(std::int32_t e) const { return model_.elements[static_cast<std::size_t>(e)]; }
+
+  std::pair<std::string_view, std::string_view> Shape(std::int32_t e) const {
+    const Element& el = At(e);
+    const Attribute* cls = el.Find("class");
+    return {el.tag, cls != nullptr ? model_.Value(*cls) : std::string_view()};
+  }
+
+  bool Repeated(std::int32_t e, std::int32_t parent) {
+    auto [at, added] = counted_.try_emplace(parent);
+    if (added) {
+      for (const NodeRef& child : At(parent).children) {
+        if (!child.text) ++at->second[Shape(child.index)];
+      }
+    }
+    return at->second[Shape(e)] >= 3;
+  }
+
+  struct ShapeHash {
+    std::size_t operator()(const std::pair<std::string_view, std::string_view>& s) const {
+      return std::hash<std::string_view>()(s.first) * 31 + std::hash<std::string_view>()(s.second);
+    }
+  };
+  const PageModel& model_;
+  const std::vector<Link>& links_;
+  std::vector<std::optional<std::vector<std::int32_t>>> found_;  // by the part's index
+  std::unordered_map<std::int32_t,
+                     std::unordered_map<std::pair<std::string_view, std::string_view>, int, ShapeHash>>
+      counted_;  // by parent: its element children of each shape
+};
+
+// Whether a part may be more items of the list's sections: links standing among the list's in a section they
+// share (parts each in sections of their own, a footer's columns, stay apart), where the list's sections or
+// the part's hold several of their links (sections, not the cells of a table's row). gathered: the list's
+// rows.
+bool SharesSections(const std::set<std::int32_t>& gathered, const Candidate& list, const Candidate& part) {
+  if (std::none_of(part.rows.begin(), part.rows.end(),
+                   [&](std::int32_t row) { return gathered.count(row) > 0; })) {
+    return false;
+  }
+  std::vector<std::int32_t> copy;
+  return gathered.size() < list.links.size() || DistinctRows(SortedRows(part, copy)) < part.links.size();
+}
+
+// Whether every link of the part stands in an item of its own beside the list's, all written alike.
+// listItems: the items of the list's links.
+bool OwnItems(const std::set<std::int32_t>& listItems, const std::vector<std::int32_t>& partItems,
+              const SectionItems& items) {
+  if (listItems.empty() || partItems.empty()) return false;
+  const std::int32_t first = *listItems.begin();
+  std::set<std::int32_t> own;
+  for (std::int32_t item : partItems) {
+    if (listItems.count(item) > 0 || !own.insert(item).second || !items.Alike(item, first)) return false;
+  }
+  return true;
+}
+
 // Parts gathered into lists: each part not in a list yet, largest first, with every other whose rows join
-// its rows (and, with siblings, are no second lines of them).
+// its rows (and, with siblings, are no second lines of them; without, more items of the same sections).
 std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& model,
                               const std::vector<Link>& links, const Neighbours* siblings) {
   std::stable_sort(parts.begin(), parts.end(),
@@ -783,9 +888,13 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
   std::vector<std::size_t> remaining(parts.size());
   for (std::size_t k = 0; k < remaining.size(); ++k) remaining[k] = k;
   std::vector<std::size_t> next;
+  SectionItems sectionItems(model, links);
   for (std::size_t seeds = 0; !remaining.empty(); ++seeds) {
     Candidate list = std::move(parts[remaining.front()]);
     next.clear();
+    // The items of the list's links within their sections, found where a part first asks; none where one
+    // of its links stands in no item.
+    std::optional<std::set<std::int32_t>> listItems;
     // Past kMostSeeds lists, the parts left stay apart; past kMostMisses parts that would not join a list,
     // the rest are left for the next: a page of thousands of parts is gathered within its time.
     std::size_t misses = seeds < kMostSeeds ? 0 : kMostMisses;
@@ -797,13 +906,31 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
                                                                  : Written::kOtherClass;
       // Under a heading of another level (the first article under a larger one), only links that lead to
       // the same kinds of address as the list's: a section's own heading link leads elsewhere.
-      const bool joins = misses < kMostMisses && JoinsRows(gathered, part, model, links, written) &&
-                         (part.heading == list.heading || SameKinds(part.kinds, list.kinds)) &&
-                         (siblings == nullptr || !SecondLines(gathered, part, *siblings));
+      const bool alike =
+          misses < kMostMisses && (part.heading == list.heading || SameKinds(part.kinds, list.kinds));
+      bool joins = alike && JoinsRows(gathered, part, model, links, written) &&
+                   (siblings == nullptr || !SecondLines(gathered, part, *siblings));
+      // Or more items of the list's sections, links written alike (another section's, another host's).
+      if (!joins && alike && siblings == nullptr && SharesSections(gathered, list, part) &&
+          !AllMore(part, model, links)) {
+        if (!listItems) {
+          const std::vector<std::int32_t> of = sectionItems.Find(list);
+          listItems.emplace(of.begin(), of.end());
+        }
+        joins = OwnItems(*listItems, sectionItems.Of(part, remaining[r]), sectionItems);
+      }
       if (!joins) {
         ++misses;
         next.push_back(remaining[r]);
         continue;
+      }
+      if (listItems && !listItems->empty()) {
+        const std::vector<std::int32_t>& of = sectionItems.Of(part, remaining[r]);
+        if (of.empty()) {
+          listItems->clear();
+        } else {
+          listItems->insert(of.begin(), of.end());
+        }
       }
       gathered.insert(part.rows.begin(), part.rows.end());
       list.links.insert(list.links.end(), part.links.begin(), part.links.end());
@@ -898,7 +1025,8 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
   std::vector<std::uint32_t> placed(model.elements.size(), 0);
   for (const Link& link : links) {
     std::int32_t row = link.element;
-    for (int level = 0; level < kRowDepth && model.elements[static_cast<std::size_t>(row)].parent >= 0; ++level) {
+    for (int level = 0; level < kRowDepth && model.elements[static_cast<std::size_t>(row)].parent >= 0;
+         ++level) {
       row = model.elements[static_cast<std::size_t>(row)].parent;
       ++placed[static_cast<std::size_t>(row)];
     }
@@ -956,7 +1084,8 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
   // container's entries by path, role and kind.
   for (std::size_t b = 0; b + 1 < buckets.size(); ++b) {
     std::sort(entries.begin() + static_cast<std::ptrdiff_t>(buckets[b]),
-              entries.begin() + static_cast<std::ptrdiff_t>(buckets[b + 1]), [](const Entry& x, const Entry& y) {
+              entries.begin() + static_cast<std::ptrdiff_t>(buckets[b + 1]),
+              [](const Entry& x, const Entry& y) {
                 if (x.path != y.path) return x.path < y.path;
                 if (x.role != y.role) return x.role < y.role;
                 if (x.kind != y.kind) return x.kind < y.kind;

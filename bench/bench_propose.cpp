@@ -135,30 +135,37 @@ std::string LinkFarm(std::size_t bytes) {
   return page + end;
 }
 
+// The page as a pass holds it: its own bytes, not the room it was built in (an appended string may hold twice
+// its size).
+std::string Sized(std::string page) {
+  page.shrink_to_fit();
+  return page;
+}
+
 const std::string& Page(int which) {
   switch (which) {
     case 0: {
-      static const std::string board = ForumBoard(300'000);
+      static const std::string board = Sized(ForumBoard(300'000));
       return board;
     }
     case 1: {
-      static const std::string site = OneLineSite(5u << 20);
+      static const std::string site = Sized(OneLineSite(5u << 20));
       return site;
     }
     case 2: {
-      static const std::string big = OneLineSite(16u << 20);
+      static const std::string big = Sized(OneLineSite(16u << 20));
       return big;
     }
     case 3: {
-      static const std::string feed = RssFeed(300'000);
+      static const std::string feed = Sized(RssFeed(300'000));
       return feed;
     }
     case 4: {
-      static const std::string river = SectionedRiver(300'000);
+      static const std::string river = Sized(SectionedRiver(300'000));
       return river;
     }
     default: {
-      static const std::string farm = LinkFarm(16u << 20);
+      static const std::string farm = Sized(LinkFarm(16u << 20));
       return farm;
     }
   }

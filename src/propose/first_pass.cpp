@@ -1,5 +1,6 @@
 #include <algorithm>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "extract/collect_scheme.h"
@@ -26,7 +27,17 @@ FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, M
   const std::vector<std::string> placeholders = TemplatePlaceholders(scheme.buquan);
   const int titleGroup = ToInteger(scheme.tindex);
   const int idGroup = ToInteger(scheme.uindex);
-  std::set<std::pair<std::string, std::string>> stored;
+  // Each article looked up by views of its stored title and address: the articles never move, as they are
+  // sized for every hit at once.
+  struct PairHash {
+    std::size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
+      const std::hash<std::string_view> hash;
+      return hash(p.first) * 1099511628211ull ^ hash(p.second);
+    }
+  };
+  std::unordered_set<std::pair<std::string_view, std::string_view>, PairHash> stored;
+  stored.reserve(run.hits.size());
+  run.articles.reserve(run.hits.size());
   for (const Hit& hit : run.hits) {
     ProposedArticle article;
     if (scheme.type == kRisingId) {
@@ -36,8 +47,9 @@ FirstPassRun RunFirstPass(const ProposedScheme& scheme, std::string_view page, M
     article.title = GroupText(hit, titleGroup);
     article.url = ComposeArticleUrl(scheme.buquan, placeholders, hit);
     // The first pass looks each article up before storing it.
-    if (!stored.emplace(article.title, article.url).second) continue;
-    run.articles.push_back(std::move(article));
+    if (stored.count({article.title, article.url}) > 0) continue;
+    const ProposedArticle& kept = run.articles.emplace_back(std::move(article));
+    stored.emplace(kept.title, kept.url);
   }
   return run;
 }

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "fetch/redirect.h"
@@ -132,7 +134,9 @@ std::string_view SiteOf(std::string_view url) {
   } else {
     return {};
   }
-  std::string_view host = url.substr(from, url.find_first_of("/?#", from) - from);
+  std::size_t end = from;
+  while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#') ++end;
+  std::string_view host = url.substr(from, end - from);
   if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
   host = host.substr(0, host.find(':'));
   const std::size_t last = host.rfind('.');
@@ -325,7 +329,26 @@ Role NamedRole(const PageModel& model, const Element& a) {
 // Whether a link leads to a person, a tag, a page of the list or a login rather than to an article.
 bool LeadsElsewhere(std::string_view href, std::string_view text) {
   if (text.starts_with("@")) return true;  // a mention of its author
-  const std::string lowered = Lower(href);
+  // Lowered as Lower lowers it (a character's second byte as it is), in place where the address is short.
+  char buffer[256];
+  std::string longer;
+  std::string_view lowered;
+  if (href.size() <= sizeof buffer) {
+    for (std::size_t i = 0; i < href.size();) {
+      if (IsGbkLead(static_cast<unsigned char>(href[i]))) {
+        buffer[i] = href[i];
+        if (i + 1 < href.size()) buffer[i + 1] = href[i + 1];
+        i += 2;
+      } else {
+        buffer[i] = AsciiLower(href[i]);
+        ++i;
+      }
+    }
+    lowered = std::string_view(buffer, href.size());
+  } else {
+    longer = Lower(href);
+    lowered = longer;
+  }
   for (std::string_view word : {"category", "author", "user", "space", "member", "profile", "login",
                                 "register", "page=", "/page/", "javascript", "/u/", "/people/", "/@", "/~"}) {
     if (lowered.find(word) != std::string::npos) return true;
@@ -685,17 +708,38 @@ enum class Written {
 // case; links written alike each in a row of its own, or below the row alike; links with a class of their
 // own standing among the rows gathered (a highlighted title) or in rows of their own (a section of the
 // list). A header row of sort links above the list is neither.
+// The part's rows in page order, each as often as it holds links: as they are where its links come in page
+// order, else sorted in copy.
+std::span<const std::int32_t> SortedRows(const Candidate& part, std::vector<std::int32_t>& copy) {
+  if (std::is_sorted(part.rows.begin(), part.rows.end())) return part.rows;
+  copy = part.rows;
+  std::sort(copy.begin(), copy.end());
+  return copy;
+}
+
+// How many rows sorted rows name.
+std::size_t DistinctRows(std::span<const std::int32_t> rows) {
+  std::size_t distinct = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) distinct += k == 0 || rows[k] != rows[k - 1] ? 1 : 0;
+  return distinct;
+}
+
+// Whether every link of the part reads "more".
+bool AllMore(const Candidate& part, const PageModel& model, const std::vector<Link>& links) {
+  return std::all_of(part.links.begin(), part.links.end(),
+                     [&](std::size_t i) { return MoreText(ReadTitle(model, links[i])); });
+}
+
 bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, const PageModel& model,
                const std::vector<Link>& links, Written written) {
-  std::set<std::int32_t> rows(part.rows.begin(), part.rows.end());
+  std::vector<std::int32_t> copy;
+  const std::span<const std::int32_t> rows = SortedRows(part, copy);
   for (std::int32_t row : rows) {
     if (gathered.count(row) > 0) return false;
   }
-  if (std::all_of(part.links.begin(), part.links.end(),
-                  [&](std::size_t i) { return MoreText(ReadTitle(model, links[i])); })) {
-    return false;
-  }
-  const bool ownRows = rows.size() == part.links.size();
+  if (AllMore(part, model, links)) return false;
+  const std::size_t distinct = DistinctRows(rows);
+  const bool ownRows = distinct == part.links.size();
   switch (written) {
     case Written::kAlike:
       return ownRows;
@@ -704,21 +748,24 @@ bool JoinsRows(const std::set<std::int32_t>& gathered, const Candidate& part, co
     case Written::kOtherClass:
       break;
   }
-  const bool among = *rows.begin() > *gathered.begin() && *rows.begin() < *gathered.rbegin();
-  return among || (rows.size() >= 2 && ownRows);
+  const bool among = rows.front() > *gathered.begin() && rows.front() < *gathered.rbegin();
+  return among || (distinct >= 2 && ownRows);
 }
 
 // Whether the part's rows pair off with the rows gathered, one right after (or before) each: the second line
 // of every item (a story's points and comments in the row below its title's), not more items.
 bool SecondLines(const std::set<std::int32_t>& gathered, const Candidate& part, const Neighbours& siblings) {
-  const std::set<std::int32_t> rows(part.rows.begin(), part.rows.end());
+  std::vector<std::int32_t> copy;
+  const std::span<const std::int32_t> rows = SortedRows(part, copy);
   std::size_t after = 0;
   std::size_t before = 0;
-  for (std::int32_t row : rows) {
-    after += gathered.count(siblings.before[static_cast<std::size_t>(row)]);
-    before += gathered.count(siblings.after[static_cast<std::size_t>(row)]);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (k > 0 && rows[k] == rows[k - 1]) continue;
+    after += gathered.count(siblings.before[static_cast<std::size_t>(rows[k])]);
+    before += gathered.count(siblings.after[static_cast<std::size_t>(rows[k])]);
   }
-  const auto pairs = [&](std::size_t n) { return n * 5 >= rows.size() * 4 && n * 5 >= gathered.size() * 4; };
+  const std::size_t distinct = DistinctRows(rows);
+  const auto pairs = [&](std::size_t n) { return n * 5 >= distinct * 4 && n * 5 >= gathered.size() * 4; };
   return pairs(after) || pairs(before);
 }
 
@@ -730,8 +777,109 @@ bool SameKinds(const std::vector<std::uint32_t>& part, const std::vector<std::ui
                      [&](std::uint32_t k) { return std::find(list.begin(), list.end(), k) != list.end(); });
 }
 
+// Where a place's rows are sections (a day's block under its heading, its items in a list of their own), the
+// items below them: the element holding a link that stands among three siblings or more written alike, found
+// once for each link.
+class SectionItems {
+ public:
+  SectionItems(const PageModel& model, const std::vector<Link>& links) : model_(model), links_(links) {}
+
+  // The items of a part's links, in its order, found once for each part; empty where a link stands in none.
+  // index: the part's place among the parts.
+  const std::vector<std::int32_t>& Of(const Candidate& part, std::size_t index) {
+    if (index >= found_.size()) found_.resize(index + 1);
+    if (!found_[index]) found_[index] = Find(part);
+    return *found_[index];
+  }
+
+  // The same, found afresh (a list that has grown).
+  std::vector<std::int32_t> Find(const Candidate& part) {
+    std::vector<std::int32_t> items;
+    items.reserve(part.links.size());
+    for (std::size_t k = 0; k < part.links.size(); ++k) {
+      const std::int32_t item = ItemOf(links_[part.links[k]].element, part.rows[k]);
+      if (item < 0) return {};
+      items.push_back(item);
+    }
+    return items;
+  }
+
+  // Whether two items are written alike.
+  bool Alike(std::int32_t x, std::int32_t y) const { return Shape(x) == Shape(y); }
+
+  // The nearest element above the link and below the row's child that stands among three siblings or more
+  // written alike: the link's item within its section. -1 where there is none.
+  std::int32_t ItemOf(std::int32_t link, std::int32_t row) {
+    std::int32_t e = At(link).parent;
+    for (int level = 1; e >= 0 && e != row && level < kRowDepth; ++level) {
+      const std::int32_t parent = At(e).parent;
+      if (parent < 0 || parent == row) break;
+      if (Repeated(e, parent)) return e;
+      e = parent;
+    }
+    return -1;
+  }
+
+ private:
+  const Element& At(std::int32_t e) const { return model_.elements[static_cast<std::size_t>(e)]; }
+
+  std::pair<std::string_view, std::string_view> Shape(std::int32_t e) const {
+    const Element& el = At(e);
+    const Attribute* cls = el.Find("class");
+    return {el.tag, cls != nullptr ? model_.Value(*cls) : std::string_view()};
+  }
+
+  bool Repeated(std::int32_t e, std::int32_t parent) {
+    auto [at, added] = counted_.try_emplace(parent);
+    if (added) {
+      for (const NodeRef& child : At(parent).children) {
+        if (!child.text) ++at->second[Shape(child.index)];
+      }
+    }
+    return at->second[Shape(e)] >= 3;
+  }
+
+  struct ShapeHash {
+    std::size_t operator()(const std::pair<std::string_view, std::string_view>& s) const {
+      return std::hash<std::string_view>()(s.first) * 31 + std::hash<std::string_view>()(s.second);
+    }
+  };
+  const PageModel& model_;
+  const std::vector<Link>& links_;
+  std::vector<std::optional<std::vector<std::int32_t>>> found_;  // by the part's index
+  std::unordered_map<std::int32_t,
+                     std::unordered_map<std::pair<std::string_view, std::string_view>, int, ShapeHash>>
+      counted_;  // by parent: its element children of each shape
+};
+
+// Whether a part may be more items of the list's sections: links standing among the list's in a section they
+// share (parts each in sections of their own, a footer's columns, stay apart), where the list's sections or
+// the part's hold several of their links (sections, not the cells of a table's row). gathered: the list's
+// rows.
+bool SharesSections(const std::set<std::int32_t>& gathered, const Candidate& list, const Candidate& part) {
+  if (std::none_of(part.rows.begin(), part.rows.end(),
+                   [&](std::int32_t row) { return gathered.count(row) > 0; })) {
+    return false;
+  }
+  std::vector<std::int32_t> copy;
+  return gathered.size() < list.links.size() || DistinctRows(SortedRows(part, copy)) < part.links.size();
+}
+
+// Whether every link of the part stands in an item of its own beside the list's, all written alike.
+// listItems: the items of the list's links.
+bool OwnItems(const std::set<std::int32_t>& listItems, const std::vector<std::int32_t>& partItems,
+              const SectionItems& items) {
+  if (listItems.empty() || partItems.empty()) return false;
+  const std::int32_t first = *listItems.begin();
+  std::set<std::int32_t> own;
+  for (std::int32_t item : partItems) {
+    if (listItems.count(item) > 0 || !own.insert(item).second || !items.Alike(item, first)) return false;
+  }
+  return true;
+}
+
 // Parts gathered into lists: each part not in a list yet, largest first, with every other whose rows join
-// its rows (and, with siblings, are no second lines of them).
+// its rows (and, with siblings, are no second lines of them; without, more items of the same sections).
 std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& model,
                               const std::vector<Link>& links, const Neighbours* siblings) {
   std::stable_sort(parts.begin(), parts.end(),
@@ -740,9 +888,13 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
   std::vector<std::size_t> remaining(parts.size());
   for (std::size_t k = 0; k < remaining.size(); ++k) remaining[k] = k;
   std::vector<std::size_t> next;
+  SectionItems sectionItems(model, links);
   for (std::size_t seeds = 0; !remaining.empty(); ++seeds) {
     Candidate list = std::move(parts[remaining.front()]);
     next.clear();
+    // The items of the list's links within their sections, found where a part first asks; none where one
+    // of its links stands in no item.
+    std::optional<std::set<std::int32_t>> listItems;
     // Past kMostSeeds lists, the parts left stay apart; past kMostMisses parts that would not join a list,
     // the rest are left for the next: a page of thousands of parts is gathered within its time.
     std::size_t misses = seeds < kMostSeeds ? 0 : kMostMisses;
@@ -754,13 +906,31 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
                                                                  : Written::kOtherClass;
       // Under a heading of another level (the first article under a larger one), only links that lead to
       // the same kinds of address as the list's: a section's own heading link leads elsewhere.
-      const bool joins = misses < kMostMisses && JoinsRows(gathered, part, model, links, written) &&
-                         (part.heading == list.heading || SameKinds(part.kinds, list.kinds)) &&
-                         (siblings == nullptr || !SecondLines(gathered, part, *siblings));
+      const bool alike =
+          misses < kMostMisses && (part.heading == list.heading || SameKinds(part.kinds, list.kinds));
+      bool joins = alike && JoinsRows(gathered, part, model, links, written) &&
+                   (siblings == nullptr || !SecondLines(gathered, part, *siblings));
+      // Or more items of the list's sections, links written alike (another section's, another host's).
+      if (!joins && alike && siblings == nullptr && SharesSections(gathered, list, part) &&
+          !AllMore(part, model, links)) {
+        if (!listItems) {
+          const std::vector<std::int32_t> of = sectionItems.Find(list);
+          listItems.emplace(of.begin(), of.end());
+        }
+        joins = OwnItems(*listItems, sectionItems.Of(part, remaining[r]), sectionItems);
+      }
       if (!joins) {
         ++misses;
         next.push_back(remaining[r]);
         continue;
+      }
+      if (listItems && !listItems->empty()) {
+        const std::vector<std::int32_t>& of = sectionItems.Of(part, remaining[r]);
+        if (of.empty()) {
+          listItems->clear();
+        } else {
+          listItems->insert(of.begin(), of.end());
+        }
       }
       gathered.insert(part.rows.begin(), part.rows.end());
       list.links.insert(list.links.end(), part.links.begin(), part.links.end());
@@ -790,14 +960,20 @@ std::vector<Candidate> Gather(std::vector<Candidate> parts, const PageModel& mod
 std::vector<Candidate> Gathered(std::vector<std::pair<std::uint32_t, Candidate>> parts,
                                 const Neighbours& siblings, const PageModel& model,
                                 const std::vector<Link>& links) {
-  std::vector<Candidate> lists;
+  // The parts by role, the place's own vector let go before any is gathered: on a page linking to as many
+  // sites as it has rows, a place holds a part per row.
+  std::vector<std::vector<Candidate>> roles;
   for (std::size_t from = 0; from < parts.size();) {
     std::size_t to = from;
-    std::vector<Candidate> ofRole;
-    while (to < parts.size() && parts[to].first == parts[from].first)
-      ofRole.push_back(std::move(parts[to++].second));
+    while (to < parts.size() && parts[to].first == parts[from].first) ++to;
+    std::vector<Candidate>& ofRole = roles.emplace_back();
+    ofRole.reserve(to - from);
+    for (; from < to; ++from) ofRole.push_back(std::move(parts[from].second));
+  }
+  std::vector<std::pair<std::uint32_t, Candidate>>().swap(parts);
+  std::vector<Candidate> lists;
+  for (std::vector<Candidate>& ofRole : roles) {
     for (Candidate& c : Gather(std::move(ofRole), model, links, nullptr)) lists.push_back(std::move(c));
-    from = to;
   }
   if (lists.size() <= 1) return lists;
   return Gather(std::move(lists), model, links, &siblings);
@@ -844,13 +1020,33 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     std::uint32_t kind;
     std::uint32_t link;
   };
-  std::vector<Entry> entries;
-  entries.reserve(links.size() * 6);
+  // Sized once, for every link at every level (a page of links holds millions of entries), and laid out by
+  // container at once: inner containers first, each container's entries in the order of their links.
+  std::vector<std::uint32_t> placed(model.elements.size(), 0);
+  for (const Link& link : links) {
+    std::int32_t row = link.element;
+    for (int level = 0; level < kRowDepth && model.elements[static_cast<std::size_t>(row)].parent >= 0;
+         ++level) {
+      row = model.elements[static_cast<std::size_t>(row)].parent;
+      ++placed[static_cast<std::size_t>(row)];
+    }
+  }
+  std::vector<std::size_t> buckets;  // where each container's entries begin, the last ones first
+  std::size_t levels = 0;
+  for (std::size_t e = placed.size(); e-- > 0;) {
+    if (placed[e] == 0) continue;
+    buckets.push_back(levels);
+    const std::uint32_t count = placed[e];
+    placed[e] = static_cast<std::uint32_t>(levels);  // from here on: the next free place in the bucket
+    levels += count;
+  }
+  buckets.push_back(levels);
+  std::vector<Entry> entries(levels);
   std::unordered_map<std::string, std::uint32_t> roleIds;
   std::vector<std::pair<std::string, char>> roleClasses;  // each role's link class and heading
   std::unordered_map<std::string, std::uint32_t> kindIds;
   const auto intern = [](std::unordered_map<std::string, std::uint32_t>& ids, std::string name) {
-    return ids.emplace(std::move(name), static_cast<std::uint32_t>(ids.size())).first->second;
+    return ids.try_emplace(std::move(name), static_cast<std::uint32_t>(ids.size())).first->second;
   };
   const std::string site = UrlHost(address);
   const std::hash<std::string_view> tagHash;
@@ -875,8 +1071,8 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
     for (int level = 0; level < kRowDepth; ++level) {
       const std::int32_t container = model.elements[static_cast<std::size_t>(row)].parent;
       if (container < 0) break;
-      entries.push_back(
-          {path, container, row, level < 2 ? role : roleBelowRow, kind, static_cast<std::uint32_t>(i)});
+      entries[placed[static_cast<std::size_t>(container)]++] = {
+          path, container, row, level < 2 ? role : roleBelowRow, kind, static_cast<std::uint32_t>(i)};
       // One level up, this container is the row; a heading of any level, as a list's first article may stand
       // under a larger one.
       const std::string_view tag = model.elements[static_cast<std::size_t>(container)].tag;
@@ -884,14 +1080,19 @@ std::vector<LinkGroup> RepeatedLinkGroups(const PageModel& model, const std::vec
       row = container;
     }
   }
-  // Inner containers first: where two hold the same links, the one whose children are the rows stands.
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.container != b.container) return a.container > b.container;
-    if (a.path != b.path) return a.path < b.path;
-    if (a.role != b.role) return a.role < b.role;
-    if (a.kind != b.kind) return a.kind < b.kind;
-    return a.link < b.link;
-  });
+  // Inner containers first (where two hold the same links, the one whose children are the rows stands), each
+  // container's entries by path, role and kind.
+  for (std::size_t b = 0; b + 1 < buckets.size(); ++b) {
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(buckets[b]),
+              entries.begin() + static_cast<std::ptrdiff_t>(buckets[b + 1]),
+              [](const Entry& x, const Entry& y) {
+                if (x.path != y.path) return x.path < y.path;
+                if (x.role != y.role) return x.role < y.role;
+                if (x.kind != y.kind) return x.kind < y.kind;
+                return x.link < y.link;
+              });
+  }
+  std::vector<std::uint32_t>().swap(placed);
   const std::vector<LinkFacts> facts = FactsOf(model, links, address);
   const Neighbours siblings(model);
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -36,20 +38,43 @@ inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &
 // How many elements the page leaves open at most, counted per tag name from its start and end tags. A count
 // over the page's bytes, not a parse: it only decides whether the parser can be given the page.
 bool NestsTooDeep(std::string_view page) {
-  std::unordered_map<std::string, int> open;
-  std::string name;
+  // Each name (letters, digits and "-", never a zero byte, 16 at most) packed into two words with zeros after
+  // it, which tell it apart from every other: a page of millions of tags is counted without a string or a
+  // hash of bytes per tag.
+  struct Name {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    bool operator==(const Name&) const = default;
+  };
+  struct NameHash {
+    std::size_t operator()(const Name& n) const {
+      return static_cast<std::size_t>((n.low * 0x9E3779B97F4A7C15ull) ^ (n.high * 0xC2B2AE3D27D4EB4Full));
+    }
+  };
+  std::unordered_map<Name, int, NameHash> counted;
   for (std::size_t i = page.find('<'); i != std::string_view::npos && i + 1 < page.size();
        i = page.find('<', i + 1)) {
     std::size_t j = i + 1;
     const bool closing = page[j] == '/';
     if (closing) ++j;
     if (j >= page.size() || !IsAsciiLetter(page[j])) continue;
-    name.clear();
-    while (j < page.size() && name.size() < 16 &&
+    char bytes[16] = {};
+    std::size_t n = 0;
+    while (j < page.size() && n < sizeof bytes &&
            (IsAsciiLetter(page[j]) || (page[j] >= '0' && page[j] <= '9') || page[j] == '-')) {
-      name += AsciiLower(page[j++]);
+      bytes[n++] = AsciiLower(page[j++]);
     }
-    open[name] += closing ? -1 : 1;
+    Name name;
+    std::memcpy(&name.low, bytes, 8);
+    std::memcpy(&name.high, bytes + 8, 8);
+    counted[name] += closing ? -1 : 1;
+  }
+  std::unordered_map<std::string, int> open;
+  for (const auto& [name, count] : counted) {
+    char bytes[16];
+    std::memcpy(bytes, &name.low, 8);
+    std::memcpy(bytes + 8, &name.high, 8);
+    open[std::string(bytes, static_cast<std::size_t>(std::find(bytes, bytes + 16, '\0') - bytes))] = count;
   }
   int deepest = 0;
   for (const auto& [tag, count] : open) {
@@ -130,23 +155,31 @@ std::size_t KeptChildren(const GumboVector& children) {
   return kept;
 }
 
-// How many elements and texts the model will hold: its vectors are sized once, not doubled while the parser's
-// tree still holds its memory.
-std::pair<std::size_t, std::size_t> CountKept(const GumboNode* root) {
+// How many elements, texts and attributes the model will hold: its vectors are sized once, not doubled while
+// the parser's tree still holds its memory.
+struct Counts {
   std::size_t elements = 0;
   std::size_t texts = 0;
+  std::size_t attributes = 0;
+};
+
+Counts CountKept(const GumboNode* root) {
+  Counts counts;
   std::vector<const GumboNode*> stack{root};
   while (!stack.empty()) {
     const GumboNode* node = stack.back();
     stack.pop_back();
-    if (node->type == GUMBO_NODE_TEXT) ++texts;
+    if (node->type == GUMBO_NODE_TEXT) ++counts.texts;
     if (node != root && (node->type != GUMBO_NODE_ELEMENT || !Kept(node))) continue;
-    elements += node != root;
+    if (node != root) {
+      ++counts.elements;
+      counts.attributes += node->v.element.attributes.length;
+    }
     const GumboVector& children = Children(node);
     for (unsigned i = 0; i < children.length; ++i)
       stack.push_back(static_cast<const GumboNode*>(children.data[i]));
   }
-  return {elements, texts};
+  return counts;
 }
 
 // The places of the parsed text in memory, kept as numbers: the tree's pointers into the stand-in are only
@@ -161,9 +194,12 @@ class Builder {
   Builder(Place parsed, PageModel& model) : parsed_(parsed), model_(model) {}
 
   void Walk(const GumboNode* root) {
-    const auto [elements, texts] = CountKept(root);
-    model_.elements.reserve(elements);
-    model_.texts.reserve(texts);
+    const Counts counts = CountKept(root);
+    model_.elements.reserve(counts.elements);
+    model_.texts.reserve(counts.texts);
+    model_.attributeStore.reserve(counts.attributes);
+    // Every kept node but the document's own children is an element's child.
+    model_.childStore.reserve(counts.elements + counts.texts);
     std::vector<std::pair<const GumboNode*, std::int32_t>> stack{{root, -1}};
     while (!stack.empty()) {
       const auto [node, parent] = stack.back();
@@ -178,7 +214,10 @@ class Builder {
       const GumboVector& children = Children(node);
       if (node->type == GUMBO_NODE_ELEMENT) {
         self = AddElement(node->v.element, parent);
-        model_.elements[static_cast<std::size_t>(self)].children.reserve(KeptChildren(children));
+        // The element's stretch of children, filled as they are reached.
+        const std::size_t at = model_.childStore.size();
+        model_.childStore.resize(at + KeptChildren(children));
+        model_.elements[static_cast<std::size_t>(self)].children = {model_.childStore.data() + at, 0};
       }
       for (unsigned i = children.length; i > 0; --i) {
         stack.emplace_back(static_cast<const GumboNode*>(children.data[i - 1]), self);
@@ -215,10 +254,15 @@ class Builder {
     run.start = Offset(text.original_text.data);
     run.end = run.start + static_cast<std::uint32_t>(text.original_text.length);
     model_.texts.push_back(run);
-    if (parent >= 0) {
-      model_.elements[static_cast<std::size_t>(parent)].children.push_back(
-          {true, static_cast<std::int32_t>(model_.texts.size() - 1)});
-    }
+    if (parent >= 0) AddChild(parent, {true, static_cast<std::int32_t>(model_.texts.size() - 1)});
+  }
+
+  // The next child in the parent's stretch, which holds room for every child the parser gave it.
+  void AddChild(std::int32_t parent, NodeRef child) {
+    std::span<const NodeRef>& children = model_.elements[static_cast<std::size_t>(parent)].children;
+    const auto at = static_cast<std::size_t>(children.data() - model_.childStore.data()) + children.size();
+    model_.childStore[at] = child;
+    children = {children.data(), children.size() + 1};
   }
 
   std::int32_t AddElement(const GumboElement& source, std::int32_t parent) {
@@ -247,7 +291,7 @@ class Builder {
       e.endTagStart = e.endTagEnd =
           std::clamp<std::uint32_t>(source.end_pos.offset, e.startTagEnd, parsed_.size);
     }
-    e.attributes.reserve(source.attributes.length);
+    const std::size_t firstAttribute = model_.attributeStore.size();
     for (unsigned i = 0; i < source.attributes.length; ++i) {
       const auto* a = static_cast<const GumboAttribute*>(source.attributes.data[i]);
       if (!Inside(a->original_name)) continue;
@@ -269,11 +313,12 @@ class Builder {
         attribute.valueStart = v;
         attribute.valueEnd = attribute.valueStart + static_cast<std::uint32_t>(n);
       }
-      e.attributes.push_back(std::move(attribute));
+      model_.attributeStore.push_back(attribute);
     }
-    model_.elements.push_back(std::move(e));
+    e.attributes = {model_.attributeStore.data() + firstAttribute, model_.attributeStore.size() - firstAttribute};
+    model_.elements.push_back(e);
     const auto self = static_cast<std::int32_t>(model_.elements.size() - 1);
-    if (parent >= 0) model_.elements[static_cast<std::size_t>(parent)].children.push_back({false, self});
+    if (parent >= 0) AddChild(parent, {false, self});
     return self;
   }
 

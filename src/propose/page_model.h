@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,9 @@ struct Element {
   // The end tag's bytes; empty where the element was closed without one.
   std::uint32_t endTagStart = 0;
   std::uint32_t endTagEnd = 0;
-  std::vector<Attribute> attributes;
-  std::vector<NodeRef> children;
+  // Stretches of the model's own attributes and children.
+  std::span<const Attribute> attributes;
+  std::span<const NodeRef> children;
 
   const Attribute* Find(std::string_view name) const;
   bool HasStartTag() const { return startTagEnd > start; }
@@ -64,6 +66,10 @@ struct PageModel {
 
   std::vector<Element> elements;  // in page order of their start tags
   std::vector<TextRun> texts;
+  // Every element's attributes and children, one stretch per element: a page of many thousand elements asks
+  // for two blocks of memory, not two per element. Sized once, as the elements' views point into them.
+  std::vector<Attribute> attributeStore;
+  std::vector<NodeRef> childStore;
   std::string_view page;
   // Attribute names, and the names of elements the parser does not know, each kept once; the names of the
   // elements it knows are its own constant texts.

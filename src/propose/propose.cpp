@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <new>
-#include <set>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "fetch/redirect.h"
 #include "propose/address_pattern.h"
@@ -15,6 +17,10 @@
 
 namespace qw::propose {
 namespace {
+
+// The candidates move as their vector grows; their articles must stay where they are, as the addresses of
+// each list offered are views of them.
+static_assert(std::is_nothrow_move_constructible_v<ProposedScheme>);
 
 // Feeds a page may announce that are fetched to be offered.
 constexpr std::size_t kFeedsTried = 2;
@@ -95,7 +101,9 @@ Proposals Propose(std::string_view page, std::string_view address, const std::st
   // The groups hold their own links: the page's are let go before the schemes are built.
   const std::size_t linkCount = links.size();
   std::vector<Link>().swap(links);
-  std::vector<std::set<std::string>> offered;
+  // The addresses of each list offered, sorted: views of its articles' own, which stay where they are as the
+  // candidates move.
+  std::vector<std::vector<std::string_view>> offered;
   MatchBudget budget{kProposalStates, false, stop};
   for (const LinkGroup& group : groups) {
     std::optional<ProposedScheme> scheme = BuildScheme(model, group, base, budget, result.candidates.empty());
@@ -104,16 +112,19 @@ Proposals Propose(std::string_view page, std::string_view address, const std::st
     if (!scheme) continue;
     // A list offered already is not offered again in part (the same list less its pinned rows, one of its
     // sections, a column repeating its newest articles).
-    std::set<std::string> urls;
-    for (const ProposedArticle& article : scheme->articles) urls.insert(article.url);
-    if (std::any_of(offered.begin(), offered.end(), [&](const std::set<std::string>& o) {
+    std::vector<std::string_view> urls;
+    urls.reserve(scheme->articles.size());
+    for (const ProposedArticle& article : scheme->articles) urls.push_back(article.url);
+    std::sort(urls.begin(), urls.end());
+    urls.erase(std::unique(urls.begin(), urls.end()), urls.end());
+    if (std::any_of(offered.begin(), offered.end(), [&](const std::vector<std::string_view>& o) {
           return std::includes(o.begin(), o.end(), urls.begin(), urls.end());
         })) {
       continue;
     }
-    offered.push_back(std::move(urls));
     scheme->reason = RankingReason(group.ranking);
     result.candidates.push_back(std::move(*scheme));
+    offered.push_back(std::move(urls));
     if (result.candidates.size() == kMostProposals) break;
   }
   if (!result.candidates.empty()) {

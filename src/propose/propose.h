@@ -35,8 +35,9 @@ struct Proposals {
 };
 
 // The engine's states one proposal may use over all its searches: a page whose expressions backtrack without
-// end is given up within about a second. Ordinary pages, a 5 MiB one included, use a fraction of it.
-inline constexpr std::ptrdiff_t kProposalStates = 150'000'000;
+// end is given up within about a second, after its parse. Ordinary pages use a fraction of it: a 300 KB board
+// 2 million, a list of 42,000 articles in a 16 MiB page 42 million.
+inline constexpr std::ptrdiff_t kProposalStates = 100'000'000;
 
 // page: GBK text as the monitoring pass sees it (converted and flattened); address: where the page lives,
 // against which relative links are made whole (empty keeps them as the page writes them). Once stop is

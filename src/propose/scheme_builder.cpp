@@ -5,8 +5,13 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <boost/regex.hpp>
@@ -15,6 +20,7 @@
 #include "extract/pipeline.h"
 #include "fetch/redirect.h"
 #include "propose/address_pattern.h"
+#include "propose/piece_finder.h"
 #include "propose/regex_text.h"
 #include "propose/second_pass.h"
 #include "propose/spare_group.h"
@@ -64,7 +70,7 @@ bool Truncated(std::string_view text) {
 }
 
 // The title sources that fit every link, best first.
-std::vector<TitleFrom> TitleSources(const PageModel& model, const std::vector<Link>& links) {
+std::vector<TitleFrom> TitleSources(const PageModel& model, std::span<const Link> links) {
   const bool allPlain = std::all_of(links.begin(), links.end(), [](const Link& l) { return l.plain; });
   const bool allText =
       std::all_of(links.begin(), links.end(), [](const Link& l) { return l.firstText >= 0; });
@@ -228,7 +234,7 @@ enum class DateOrder { kUnknown, kNewestFirst, kOldestFirst };
 // Which way the dates beside the links run: read from the texts a reader sees in each row where every row
 // shows one, else from the rows' <time> elements, else from the row's markup (a date in an attribute or an
 // address). Unknown where a row shows none, or the dates neither rise nor fall.
-DateOrder ListDates(const PageModel& model, const std::vector<Link>& links) {
+DateOrder ListDates(const PageModel& model, std::span<const Link> links) {
   // The link's own item: a row holding others (a section of the list) holds their dates too.
   const auto item = [&](const Link& link) -> const Element& {
     return model.elements[static_cast<std::size_t>(link.item >= 0 ? link.item : link.row)];
@@ -333,7 +339,7 @@ long ChapterNumber(std::string_view title) {
 
 // Whether the titles number chapters that count up down the list: most titles carry a number, rising nine
 // steps in ten at least. A book's chapter list grows at the bottom.
-bool TitlesCountUp(const PageModel& model, const std::vector<Link>& links) {
+bool TitlesCountUp(const PageModel& model, std::span<const Link> links) {
   std::vector<long> numbers;
   for (const Link& link : links) {
     const long n = ChapterNumber(ReadTitle(model, link));
@@ -359,13 +365,16 @@ int AddressForm(std::string_view href) {
 // writes one form, and a school's news list that links to a few articles on another site whole is offered
 // with its own articles (a whole address would be made relative to the page, and a relative one never
 // whole).
-void KeepOneAddressForm(std::vector<Link>& links) {
+// The list's own links are read in place where they are all of one form; kept holds the others' copies.
+std::span<const Link> KeepOneAddressForm(std::span<const Link> links, std::vector<Link>& kept) {
   std::array<std::size_t, 4> counts{};
   for (const Link& link : links) ++counts[static_cast<std::size_t>(AddressForm(link.hrefText))];
   const auto most = std::max_element(counts.begin(), counts.end());
-  if (*most == links.size()) return;
+  if (*most == links.size()) return links;
   const int form = static_cast<int>(most - counts.begin());
-  std::erase_if(links, [&](const Link& link) { return AddressForm(link.hrefText) != form; });
+  std::copy_if(links.begin(), links.end(), std::back_inserter(kept),
+               [&](const Link& link) { return AddressForm(link.hrefText) == form; });
+  return kept;
 }
 
 // The host of an address, in lower case; "" for one without.
@@ -386,7 +395,7 @@ std::string_view SiteOf(std::string_view host) {
 
 // Whether every link goes to one host of the page's own site: numbers of other sites' addresses never tell
 // which article is newer.
-bool OnOneSite(const std::vector<Link>& links, std::string_view address) {
+bool OnOneSite(std::span<const Link> links, std::string_view address) {
   const std::string host = HostOf(links.front().url);
   for (const Link& link : links) {
     if (HostOf(link.url) != host) return false;
@@ -438,7 +447,8 @@ struct MarkerChoice {
 };
 
 // Marker pairs that enclose the wanted links and nothing of the list before them, most fitting first.
-std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup& group, std::size_t pinned) {
+std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup& group, std::size_t pinned,
+                                        PieceFinder& finder) {
   const std::string_view page = model.page;
   const Link& first = group.links[pinned];
   const Link& last = group.links.back();
@@ -449,8 +459,12 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
 
   // Where the region would begin with this start marker, if it fits.
   // Only its occurrences ending by the first link count, so the page is searched no further.
+  // Each piece searched for once: the start markers are tried again for their end markers.
+  std::unordered_map<std::string, Pos> foundBefore;
   const auto beginsAt = [&](std::string_view piece, std::uint32_t& at) {
-    const Pos found = Find(page.substr(0, firstStart), piece);
+    const auto [known, added] = foundBefore.try_emplace(std::string(piece), kNotFound);
+    if (added) known->second = Find(page.substr(0, firstStart), piece);
+    const Pos found = known->second;
     if (found == kNotFound) return false;
     at = static_cast<std::uint32_t>(found - 1 + static_cast<Pos>(piece.size()));
     return at >= low && at <= firstStart;
@@ -524,7 +538,7 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
     std::vector<std::string> afters;
     const auto tryAfter = [&](std::string_view piece) {
       if (afters.size() >= 3 || !UsableMarker(piece)) return;
-      const Pos found = Find(page, piece, static_cast<Pos>(begin) + 1);
+      const Pos found = finder.After(piece, static_cast<Pos>(begin) + 1);
       if (found == kNotFound || static_cast<std::uint32_t>(found - 1) < lastEnd) return;
       if (std::find(afters.begin(), afters.end(), piece) == afters.end()) afters.emplace_back(piece);
     };
@@ -556,7 +570,7 @@ std::vector<MarkerChoice> MarkerChoices(const PageModel& model, const LinkGroup&
       if (el.start < lastRowEnd || !el.HasStartTag()) continue;
       ++looked;
       for (std::string_view piece : MarkerPieces(model, el)) {
-        const Pos found = UsableMarker(piece) ? Find(page, piece, static_cast<Pos>(begin) + 1) : kNotFound;
+        const Pos found = UsableMarker(piece) ? finder.After(piece, static_cast<Pos>(begin) + 1) : kNotFound;
         if (found == kNotFound || static_cast<std::uint32_t>(found - 1) < lastEnd) continue;
         if (std::find(afters.begin(), afters.end(), piece) == afters.end()) afters.emplace_back(piece);
         break;
@@ -600,7 +614,7 @@ struct Expression {
 
 // The expression for links with this address shape, title source and extra attributes that must be written
 // as they are (class and the like), with the template and group numbers.
-std::optional<Expression> Compose(const PageModel& model, const std::vector<Link>& links,
+std::optional<Expression> Compose(const PageModel& model, std::span<const Link> links,
                                   const std::vector<AddressPart>& parts, int idPart, TitleFrom from,
                                   const std::vector<std::string>& fixedAttributes, std::string_view lead,
                                   std::string_view address) {
@@ -734,7 +748,7 @@ std::optional<Expression> Compose(const PageModel& model, const std::vector<Link
 }
 
 // Attributes every wanted link writes with the same value: ways to tell the list's links from others.
-std::vector<std::string> SharedAttributes(const PageModel& model, const std::vector<Link>& links) {
+std::vector<std::string> SharedAttributes(const PageModel& model, std::span<const Link> links) {
   std::vector<std::string> shared;
   const Element& sample = model.elements[static_cast<std::size_t>(links.front().element)];
   for (const Attribute& a : sample.attributes) {
@@ -754,7 +768,7 @@ std::vector<std::string> SharedAttributes(const PageModel& model, const std::vec
 
 // The start tag every link stands right inside of, written alike in every row (a card's <h3
 // class="title"> around its title link): what tells the title links from a "more" link to the same article.
-std::string_view LeadingTag(const PageModel& model, const std::vector<Link>& links) {
+std::string_view LeadingTag(const PageModel& model, std::span<const Link> links) {
   std::string_view lead;
   for (const Link& link : links) {
     const Element& a = model.elements[static_cast<std::size_t>(link.element)];
@@ -776,7 +790,7 @@ bool SurvivesEditor(std::string_view gbk) { return Utf8ToGbk(GbkToUtf8(gbk)) == 
 // The row a new article would copy where the list grows (the top of a newest-first list, else the bottom),
 // with a higher id than any where the scheme compares ids. Nothing where no id fits in 32 bits.
 std::optional<AddedRow> NextRow(const PageModel& model, const LinkGroup& whole,
-                                const std::vector<Link>& links, const ProposedScheme& scheme,
+                                std::span<const Link> links, const ProposedScheme& scheme,
                                 bool sameTitle) {
   bool atTop = scheme.type != kNewestAtBottom;
   std::string newId;
@@ -804,12 +818,23 @@ struct Span {
   std::size_t to = 0;
 };
 
-// Where the region a marker pair cuts from the page lies; an empty span where it cuts none.
-Span RegionSpan(std::string_view page, const MarkerChoice& marker) {
-  const std::string_view region = RegionView(page, marker.before, marker.after);
-  if (region.empty()) return {};
-  const std::size_t from = static_cast<std::size_t>(region.data() - page.data());
-  return {from, from + region.size()};
+// Where the region a marker pair cuts from the page lies, as RegionView cuts it, its markers searched for
+// through the finder; an empty span where it cuts none.
+Span RegionSpan(std::string_view page, const MarkerChoice& marker, PieceFinder& finder) {
+  const std::string_view quote = QW_GBK("#引号");
+  if (marker.before.find(quote) != std::string::npos || marker.after.find(quote) != std::string::npos) {
+    const std::string_view region = RegionView(page, marker.before, marker.after);
+    if (region.empty()) return {};
+    const std::size_t from = static_cast<std::size_t>(region.data() - page.data());
+    return {from, from + region.size()};
+  }
+  if (marker.after.empty() || page.empty()) return {};
+  const Pos start = marker.before.empty() ? 1 : finder.After(marker.before, 1);
+  if (start == kNotFound) return {};
+  const Pos regionStart = start + static_cast<Pos>(marker.before.size());
+  const Pos end = finder.After(marker.after, regionStart);
+  if (end == kNotFound || end <= regionStart) return {};
+  return {static_cast<std::size_t>(regionStart - 1), static_cast<std::size_t>(end - 1)};
 }
 
 // How many of the hits, found in the page from byte base on, lie wholly within span.
@@ -838,8 +863,9 @@ std::optional<std::size_t> HeldWithin(const FirstPassRun& first, Span region, st
 std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGroup& whole,
                                           std::string_view address, MatchBudget& budget, bool readSpare) {
   const std::size_t pinned = PinnedRows(model, whole);
-  std::vector<Link> links(whole.links.begin() + static_cast<std::ptrdiff_t>(pinned), whole.links.end());
-  KeepOneAddressForm(links);
+  std::vector<Link> kept;
+  const std::span<const Link> links = KeepOneAddressForm(
+      std::span<const Link>(whole.links).subspan(std::min(pinned, whole.links.size())), kept);
   if (links.size() < 3) return std::nullopt;
   // Numbers alone are no titles: a row's reply count or page number links to its article as well. A list
   // with nothing else to read is given up before anything is searched.
@@ -871,7 +897,8 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   }
   const int mode = idPart >= 0 ? kRisingId : (oldestFirst ? kNewestAtBottom : kNewestOnTop);
 
-  const std::vector<MarkerChoice> markers = MarkerChoices(model, whole, pinned);
+  PieceFinder finder(model.page);
+  const std::vector<MarkerChoice> markers = MarkerChoices(model, whole, pinned, finder);
   if (markers.empty()) return std::nullopt;
   const std::uint32_t listStart = model.elements[static_cast<std::size_t>(links.front().element)].start;
   const std::string_view listBytes =
@@ -879,16 +906,21 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   // The first marker pair's region is searched as the pass searches it, and mostly is the one kept. Where it
   // fails, one search per expression over every region the markers cut tells which of the others hold the
   // list's hits alone; only those are cut and searched as the pass does.
+  // Each cut searches the page for its markers, so the regions are cut only once the first pair's fails.
   const Span list{listStart, listStart + listBytes.size()};
   Span searched = list;
   std::vector<Span> regions;
-  for (const MarkerChoice& marker : markers) {
-    regions.push_back(RegionSpan(model.page, marker));
-    if (regions.back().to == 0) continue;
-    searched = {std::min(searched.from, regions.back().from), std::max(searched.to, regions.back().to)};
-  }
-  const std::string_view searchedBytes =
-      model.Bytes(static_cast<std::uint32_t>(searched.from), static_cast<std::uint32_t>(searched.to));
+  std::string_view searchedBytes;
+  const auto cutRegions = [&] {
+    if (!regions.empty()) return;
+    for (const MarkerChoice& marker : markers) {
+      regions.push_back(RegionSpan(model.page, marker, finder));
+      if (regions.back().to == 0) continue;
+      searched = {std::min(searched.from, regions.back().from), std::max(searched.to, regions.back().to)};
+    }
+    searchedBytes =
+        model.Bytes(static_cast<std::uint32_t>(searched.from), static_cast<std::uint32_t>(searched.to));
+  };
   const std::vector<std::string> shared = SharedAttributes(model, links);
   std::vector<std::vector<std::string>> attributeSets{{}};
   for (std::size_t k = 1; k <= shared.size() && k <= 3; ++k) {
@@ -896,19 +928,25 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
   }
 
   for (TitleFrom from : sources) {
-    std::vector<ProposedArticle> expected;
+    // Views of the page's titles and the links' addresses: a list of many thousand rows is not copied.
+    struct Expected {
+      std::string_view title;
+      std::string_view url;
+    };
+    std::vector<Expected> expected;
+    expected.reserve(links.size());
     for (const Link& link : links) {
-      expected.push_back({std::string(TitleOf(model, link, from)), link.url, {}});
+      expected.push_back({TitleOf(model, link, from), link.url});
       if (expected.back().title.empty()) return std::nullopt;
     }
-    std::set<std::string> titles;
-    for (const ProposedArticle& article : expected) titles.insert(article.title);
+    std::unordered_set<std::string_view> titles;
+    for (const Expected& article : expected) titles.insert(article.title);
     const bool titlesRepeat = titles.size() < expected.size();
     // Where a newest-on-top list shows its titles again and again (a daily thread), the next article may be
     // titled as the newest one, and the title marker, which ends the next pass's region where that title
     // first stands, would cut the list off at it: whatever the expression and the markers. One title in
     // twenty shown twice, the newest not among them, is two notices that happen to read alike.
-    const bool newestAgain = std::count_if(expected.begin(), expected.end(), [&](const ProposedArticle& a) {
+    const bool newestAgain = std::count_if(expected.begin(), expected.end(), [&](const Expected& a) {
                                return a.title == expected.front().title;
                              }) > 1;
     const bool titlesRepeatOften = newestAgain || titles.size() * 20 < expected.size() * 19;
@@ -932,6 +970,7 @@ std::optional<ProposedScheme> BuildScheme(const PageModel& model, const LinkGrou
         if (!SurvivesEditor(marker.before) || !SurvivesEditor(marker.after)) continue;
         // A region showing an article twice, or missing one, fails the first pass or the later ones.
         if (firstTried) {
+          cutRegions();
           if (regions[m].to == 0) continue;
           std::optional<std::size_t> held = HeldWithin(zero, regions[m], expected.size());
           if (!held) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,7 @@ std::string DateAhead() {
 
 // The ways to read a spare text from the rows, best first: each row's first date after its title link, where
 // every row shows one; the first text after the link, where every row shows one and they differ.
-std::vector<Spare> SpareChoices(const PageModel& model, const std::vector<Link>& links) {
+std::vector<Spare> SpareChoices(const PageModel& model, std::span<const Link> links) {
   std::string rowTag;
   std::string_view rowStart;  // the start tag every row writes alike, where it has attributes
   std::vector<std::vector<std::string_view>> rows;
@@ -119,7 +120,7 @@ std::string ToLinkEnd(const std::string& regular) {
 
 }  // namespace
 
-ProposedScheme WithSpareGroup(const PageModel& model, const std::vector<Link>& links, ProposedScheme scheme,
+ProposedScheme WithSpareGroup(const PageModel& model, std::span<const Link> links, ProposedScheme scheme,
                               MatchBudget& budget) {
   // A list of many MiB is proposed for within its time without it.
   if (RegionView(model.page, scheme.before, scheme.after).size() > kLargestSpareRegion) return scheme;

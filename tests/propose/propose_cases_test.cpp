@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "extract/collect_scheme.h"
@@ -421,6 +423,59 @@ TEST(ProposeCases, TitlesAsTheListShowsThem) {
   const Proposals q = ProposeSchemes(labelled, "http://x.example/");
   ASSERT_FALSE(q.candidates.empty());
   EXPECT_EQ(q.candidates.front().articles.front().title, Utf8ToGbk(Title(4)));
+}
+
+TEST(ProposeCases, SectionsJoinWhereTheirItemsMix) {
+  // Items of other sections join a list of sections (a river under day headings) where they stand among its
+  // items; not blocks that each hold one section's items (a portal's columns), nor the cells of a table's
+  // rows, each row with a link of each kind in items written alike.
+  const std::string words = "春夏秋冬东南西北山水风云雷电花草树木日月星辰江河湖海";  // 26, 3 bytes each
+  const auto title = [&](int i) {
+    return "关于" + words.substr(i % 26 * 3, 3) + words.substr(i * 11 % 26 * 3, 3) + "的第" + N(i) + "篇讨论";
+  };
+  const auto blocks = [&](bool mixed) {
+    std::string page = "<div class=\"main\">";
+    for (int b = 0; b < 3; ++b) {
+      page += "<div class=\"day\"><h2>5月" + N(28 - b) + "日</h2><ul>";
+      for (int i = 0; i < 6; ++i) {
+        const int id = 900 - b * 10 - i;
+        const std::string section(1, static_cast<char>('a' + (mixed ? id % 3 : b)));
+        page += "<li><a href=\"/" + section + "/" + N(id) + ".html\">" + title(id) + "</a></li>";
+      }
+      page += "</ul></div>";
+    }
+    return Utf8ToGbk("<html><body>" + page + "</div></body></html>");
+  };
+  std::string table = "<table class=\"list\">";
+  for (int i = 9; i >= 1; --i) {
+    table += "<tr><td><div><span><a href=\"/t/" + N(i) + ".html\">" + title(i) +
+             "</a></span><span><a href=\"/f/" + N(i % 4) + "/\">版块" + words.substr(i % 4 * 3, 3) +
+             "</a></span><span><a href=\"/s/" + N(i) + "\">" + title(i + 20) + "</a></span></div></td></tr>";
+  }
+  const std::string cells = Utf8ToGbk("<html><body>" + table + "</table></body></html>");
+  // The folder of an address: what tells a section's items from another's, a cell from another.
+  const auto folder = [](const std::string& url) { return url.substr(0, url.find('/', 17)); };
+  const auto folders = [&](const propose::ProposedScheme& c) {
+    std::set<std::string> of;
+    for (const propose::ProposedArticle& a : c.articles) of.insert(folder(a.url));
+    return of.size();
+  };
+  for (const auto& [name, page, articles, sections] :
+       {std::tuple{"mixed", blocks(true), 18u, 3u}, std::tuple{"one section a block", blocks(false), 6u, 1u},
+        std::tuple{"cells of a row", cells, 9u, 1u}}) {
+    SCOPED_TRACE(name);
+    const Proposals p = ProposeSchemes(page, "http://x.example/");
+    ASSERT_FALSE(p.candidates.empty());
+    EXPECT_EQ(p.candidates.front().articles.size(), articles) << p.candidates.front().reason;
+    EXPECT_EQ(folders(p.candidates.front()), sections);
+    // Below it, no candidate mixes sections or kinds of cell, but for the three cells of one row as a list
+    // of their own.
+    for (std::size_t k = 1; k < p.candidates.size(); ++k) {
+      if (folders(p.candidates[k]) > 1) {
+        EXPECT_LE(p.candidates[k].articles.size(), 3u) << p.candidates[k].reason;
+      }
+    }
+  }
 }
 
 TEST(ProposeCases, PagesWithoutAList) {

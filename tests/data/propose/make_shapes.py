@@ -472,6 +472,34 @@ def topics_among_articles_gbk(name):
     page(name, base + "xw/", "gbk", html, wanted)
 
 
+def day_river_gbk(name):
+    """A GBK news river under a heading per day: each day's items in a list of their own, every row with its
+    section's link before the headline and, after it, the poster and the comment count linking to the
+    headline's own address; items from three sections, one of them on the site's finance host."""
+    base = "https://www.example-rb.cn/"
+    sections = [("gn", "国内"), ("sh", "社会"), ("cj", "财经")]
+    days, wanted, used = [], [], set()
+    doc = 8130000
+    for day in (28, 27, 26, 25):
+        rows = []
+        for k in range(R.randint(6, 9)):
+            folder, label = R.choice(sections)
+            doc -= R.randint(2, 30)
+            host = "https://finance.example-rb.cn/" if folder == "cj" else base
+            href = "%s%s/2024/05-%02d/%d.shtml" % (host, folder, day, doc)
+            title = fresh(zh_news, used)
+            rows.append('<li><span class="lm">[<a href="/%s/">%s</a>]</span><a href="%s">%s</a><em><a href="/u/%d">%s</a> '
+                        '<a href="%s#comment">%d</a> %02d:%02d</em></li>\n'
+                        % (folder, label, href, title, R.randint(100, 999), R.choice(ZH_NAMES), href, R.randint(0, 300), 23 - k * 2, R.randint(0, 59)))
+            wanted.append((href, title))
+        days.append('<div class="day"><h2>2024年5月%d日</h2><ul class="list">\n%s</ul></div>\n' % (day, "".join(rows)))
+    menu = "".join('<li><a href="/%s/">%s</a></li>' % s for s in sections + [("gj", "国际"), ("ty", "体育"), ("wh", "文化"), ("kj", "科技"), ("jk", "健康")])
+    html = ('<!DOCTYPE html>\n<html>\n<head>\n<meta charset="gbk">\n<title>滚动新闻-示例日报网</title>\n</head>\n<body>\n'
+            '<div class="nav"><ul>%s</ul></div>\n<div class="main">\n%s</div>\n'
+            '<div class="footer"><a href="/about/">关于我们</a> | <a href="/contact/">联系我们</a></div>\n</body>\n</html>\n' % (menu, "".join(days)))
+    page(name, base + "roll/", "gbk", html, wanted)
+
+
 def tuning_shapes():
     R.seed(383)
     aggregator_table_utf8("aggregator-table-utf8")
@@ -484,6 +512,7 @@ def tuning_shapes():
     portal_menu_gbk("portal-menu-gbk")
     chapters_gbk("chapters-gbk")
     topics_among_articles_gbk("topics-among-articles-gbk")
+    day_river_gbk("day-river-gbk")
 
 
 # ------------------------------------------------------------------------------------------------------------

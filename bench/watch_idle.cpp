@@ -13,35 +13,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "process_cpu.h"
 #include "program_dir.h"
 #include "support/board_server.h"
 #include "support/child_program.h"
 #include "support/processes.h"
 #include "support/temp_dir.h"
-
-namespace {
-
-// User and system time of a process, in clock ticks.
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  // utime and stime are fields 14 and 15; after the command, field 3 comes first.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number >= 14) ticks += std::stol(field);
-  }
-  return ticks;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
@@ -65,10 +46,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long before = CpuTicks(watch.Pid());
+    const long before = qw::bench::CpuTicks(watch.Pid());
     const std::size_t pssBefore = qw::test::ProportionalSetSize(watch.Pid());
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const long after = CpuTicks(watch.Pid());
+    const long after = qw::bench::CpuTicks(watch.Pid());
     const std::size_t pssAfter = qw::test::ProportionalSetSize(watch.Pid());
     const std::size_t alone = qw::test::ResidentSetSize(watch.Pid());
     std::printf(

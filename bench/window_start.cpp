@@ -14,12 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "process_cpu.h"
 #include "program_dir.h"
 #include "support/board_server.h"
 #include "support/child_program.h"
@@ -40,16 +39,7 @@ bool WindowShown(const std::string& name) {
 // User and system time of a process so far, in seconds: beside the wall-clock time, what a busy machine
 // changes less.
 double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  // utime and stime are fields 14 and 15; after the command, field 3 comes first.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number >= 14) ticks += std::stol(field);
-  }
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(qw::bench::CpuTicks(pid)) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "push/push_presets.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
@@ -366,10 +367,9 @@ PushField F(std::string key, std::string_view caption, std::string preset = {}, 
 constexpr bool kSecret = true;
 constexpr bool kOptional = true;
 
-// Every service address the program knows stands in this table, and only as the preset of a new channel's
-// field: the channel's window shows it, with the host it names, and the user keeps or changes it before
-// anything is sent. Nothing else in the program reaches for a service of its own accord. Limits, codes and
-// rates are the services' documented ones.
+// The service addresses are presets of a new channel's fields, from the one table in push_presets.cpp: the
+// channel's window shows them and the user keeps or changes them before anything is sent. Nothing else in the
+// program reaches for a service of its own accord. Limits, codes and rates are the services' documented ones.
 std::vector<PushKind> MakeKinds() {
   PushField tls = F("tls", "加密方式", "smtps", false, kOptional);
   tls.choices = {"smtps", "starttls", "none"};
@@ -390,7 +390,7 @@ std::vector<PushKind> MakeKinds() {
       // Server酱: desp takes 32 KB.
       {"serverchan",
        Utf8ToGbk("Server酱"),
-       {F("server", "服务地址", "https://sctapi.ftqq.com"), F("key", "SendKey", "", kSecret)},
+       {F("server", "服务地址", PresetAddress("serverchan", "server")), F("key", "SendKey", "", kSecret)},
        &ServerChan,
        {30000, true},
        0,
@@ -399,7 +399,7 @@ std::vector<PushKind> MakeKinds() {
       // pushplus: its codes for a token, an account or an address it will not serve.
       {"pushplus",
        Utf8ToGbk("PushPlus"),
-       {F("url", "服务地址", "https://www.pushplus.plus/send"), F("token", "token", "", kSecret)},
+       {F("url", "服务地址", PresetAddress("pushplus", "url")), F("token", "token", "", kSecret)},
        &PushPlus,
        {10000, false},
        0,
@@ -410,7 +410,7 @@ std::vector<PushKind> MakeKinds() {
       // and for a robot, token or group that is gone.
       {"dingtalk",
        Utf8ToGbk("钉钉机器人"),
-       {F("url", "Webhook 地址", "https://oapi.dingtalk.com/robot/send?access_token=", kSecret),
+       {F("url", "Webhook 地址", PresetAddress("dingtalk", "url"), kSecret),
         F("secret", "加签密钥（可不填）", "", kSecret, kOptional)},
        &DingTalk,
        {18000, true},
@@ -422,7 +422,7 @@ std::vector<PushKind> MakeKinds() {
       // 飞书: a request of 20 KB at most, 5 a second and 100 a minute.
       {"feishu",
        Utf8ToGbk("飞书机器人"),
-       {F("url", "Webhook 地址", "https://open.feishu.cn/open-apis/bot/v2/hook/", kSecret),
+       {F("url", "Webhook 地址", PresetAddress("feishu", "url"), kSecret),
         F("secret", "签名密钥（可不填）", "", kSecret, kOptional)},
        &Feishu,
        {18000, true},
@@ -434,7 +434,7 @@ std::vector<PushKind> MakeKinds() {
       // 企业微信: 2,048 bytes of text, 20 messages a minute.
       {"wecom",
        Utf8ToGbk("企业微信机器人"),
-       {F("url", "Webhook 地址", "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=", kSecret)},
+       {F("url", "Webhook 地址", PresetAddress("wecom", "url"), kSecret)},
        &WeCom,
        {2048, true},
        0,
@@ -444,7 +444,7 @@ std::vector<PushKind> MakeKinds() {
        3000ms},
       {"bark",
        Utf8ToGbk("Bark"),
-       {F("server", "服务地址", "https://api.day.app"), F("key", "设备 Key", "", kSecret)},
+       {F("server", "服务地址", PresetAddress("bark", "server")), F("key", "设备 Key", "", kSecret)},
        &Bark,
        {3000, true},
        0,
@@ -454,7 +454,7 @@ std::vector<PushKind> MakeKinds() {
       // ntfy: a longer message becomes an attachment.
       {"ntfy",
        Utf8ToGbk("ntfy"),
-       {F("server", "服务地址", "https://ntfy.sh"), F("topic", "主题", "", kSecret),
+       {F("server", "服务地址", PresetAddress("ntfy", "server")), F("topic", "主题", "", kSecret),
         F("token", "访问令牌（可不填）", "", kSecret, kOptional)},
        &Ntfy,
        {4000, true}},
@@ -466,7 +466,7 @@ std::vector<PushKind> MakeKinds() {
       // Telegram: 4,096 characters; 20 messages a minute to a group.
       {"telegram",
        Utf8ToGbk("Telegram 机器人"),
-       {F("server", "服务地址", "https://api.telegram.org"), F("token", "机器人令牌", "", kSecret),
+       {F("server", "服务地址", PresetAddress("telegram", "server")), F("token", "机器人令牌", "", kSecret),
         F("chat_id", "chat_id")},
        &Telegram,
        {4096, false, true},

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "system/socket_headers.h"
+#include "system_sockets.h"
 
 namespace qw {
 namespace {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <utility>
 
+#include "fetch/retry_after.h"
 #include "fetch/url.h"
 #include "monitor/scheme_locks.h"
 #include "monitor/site_pauses.h"
@@ -65,6 +66,15 @@ std::optional<FetchedPage> FetchAhead::Take(std::size_t index, const PageRequest
   std::optional<FetchedPage> page = Release(entry);
   Advance();
   return page;
+}
+
+bool FetchAhead::AnsweredWithPause(std::size_t index) {
+  std::unique_lock lock(mutex_);
+  assert(index == head_ && !window_.empty());
+  (void)index;
+  Entry& entry = window_.front();
+  if (entry.state == State::kInFlight && !WaitReady(lock, entry)) return false;
+  return entry.page && AsksForPause(entry.page->fetch.status);
 }
 
 void FetchAhead::Skip(std::size_t index) {

@@ -62,6 +62,10 @@ class FetchAhead {
   // since; otherwise it is asked for again now, taking the next free transfer. Nothing once stopped.
   std::optional<FetchedPage> Take(std::size_t index, const PageRequest& request,
                                   std::uint64_t endedPassesBefore);
+  // Whether the page of queue entry index, the next turn, was answered with a request for a pause of its site
+  // (waiting for a transfer of it under way to end). That answer started the pause and is the scheme's own:
+  // the turn takes it rather than skipping the scheme for the pause.
+  bool AnsweredWithPause(std::size_t index);
   // Moves past queue entry index without its page: the cache does not hold its scheme, or its site is
   // paused. A page not asked for yet is not asked for any more.
   void Skip(std::size_t index);

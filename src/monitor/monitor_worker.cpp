@@ -290,7 +290,8 @@ bool CollectQueue(const std::vector<int>& queue, MonitorContext& context, Collec
     }
     if (context.pauses != nullptr) {
       const std::string site = SiteOf((*row)[kRuleUrl]);
-      if (const std::optional<std::time_t> until = context.pauses->PausedUntil(site)) {
+      const std::optional<std::time_t> until = context.pauses->PausedUntil(site);
+      if (until && !ahead.AnsweredWithPause(index)) {
         ahead.Skip(index);
         TellPaused(id, site, *until, context);
         continue;

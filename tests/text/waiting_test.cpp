@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <limits>
 #include <stop_token>
@@ -206,6 +209,35 @@ TEST(WaitPumpingTest, StopAlreadyRequestedReturnsAtOnce) {
   EXPECT_FALSE(WaitPumping(1, 3, stop.get_token()));
   EXPECT_TRUE(pump.deadlines.empty());
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
+}
+
+// Every worker waits on a condition with its stop token. A waiter that leaves its wait while the stopping
+// thread is still running the wait's stop callback must wait for that callback to end, and that hand-over
+// must never lose its wake-up. The Windows build's standard library lost it (its waits without a futex
+// checked and slept apart), and a stopped pass hung now and then: here it hung within a hundred tries.
+TEST(StopWaitTest, AWaitStoppedWhileItsCallbackRunsOnTheStoppingThreadAlwaysEnds) {
+  const std::optional<int> tries = test::FinishesWithin(std::chrono::seconds(60), [] {
+    std::atomic<int> sink{0};
+    int tries = 0;
+    for (; tries < 2000; ++tries) {
+      std::stop_source stop;
+      std::mutex mutex;
+      std::condition_variable_any changed;
+      std::atomic<bool> waiting{false};
+      std::thread waiter([&] {
+        std::unique_lock lock(mutex);
+        waiting = true;
+        changed.wait(lock, stop.get_token(), [] { return false; });
+      });
+      while (!waiting) std::this_thread::yield();
+      // The stop lands at a different moment of the waiter's way into its wait each time.
+      for (int spin = tries * 37 % 3000; spin > 0; --spin) sink.fetch_add(1, std::memory_order_relaxed);
+      stop.request_stop();
+      waiter.join();
+    }
+    return tries;
+  });
+  EXPECT_EQ(tries, std::optional<int>(2000)) << "a stopped wait never ended";
 }
 
 }  // namespace

@@ -107,6 +107,10 @@ void FetchAhead::Admit() {
   Entry entry;
   entry.index = head_ + window_.size();
   entry.id = queue_[entry.index];
+  // Every turn before head_ - 1 has given its scheme back.
+  const auto from = queue_.begin() + static_cast<std::ptrdiff_t>(head_ > 0 ? head_ - 1 : 0);
+  const auto to = queue_.begin() + static_cast<std::ptrdiff_t>(entry.index);
+  entry.again = std::find(from, to, entry.id) != to;
   // The values are read as the entry comes into the window; Take compares them with those of its turn.
   if (const std::optional<SchemeRow> row = cache_.Row(entry.id)) {
     SetRequest(entry, PageRequestOf(*row, cache_.Options(entry.id)));
@@ -156,8 +160,10 @@ void FetchAhead::Work() {
     if (!entry->atTurn) {
       // While another pass holds the scheme, the page would be judged on a marker that pass has not left yet,
       // and asked with a cookie it is about to replace: it is asked for at the scheme's turn instead. This
-      // pass's own hold is that turn.
-      const std::optional<std::uint64_t> ended = locks_.EndedPassesUnlessHeldByOther(entry->id, this);
+      // pass's own hold is that turn, unless the scheme comes earlier in the queue too: the pass at that turn
+      // ends before this one, so a page asked for now would be asked for again.
+      const std::optional<std::uint64_t> ended =
+          entry->again ? std::nullopt : locks_.EndedPassesUnlessHeldByOther(entry->id, this);
       if (!ended) {
         entry->state = State::kReady;
         changed_.notify_all();

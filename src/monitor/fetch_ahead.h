@@ -83,6 +83,8 @@ class FetchAhead {
     std::string site;
     // Asked for at the scheme's turn, with the values of that turn.
     bool atTurn = false;
+    // The scheme comes earlier in the queue too, at a turn whose pass may not have ended yet.
+    bool again = false;
     // The passes over the scheme that had ended when the page was asked for ahead of its turn.
     std::uint64_t endedPasses = 0;
     // Nothing when the page was not asked for.

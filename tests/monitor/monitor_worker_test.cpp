@@ -178,6 +178,20 @@ TEST_F(MonitorWorkerTest, APassOverASchemeAnotherPassHoldsWaitsForItAndStartsFro
   EXPECT_EQ(Query(db_, "select count(distinct title) from info").Cell(0, 0), "4");
 }
 
+TEST_F(MonitorWorkerTest, ASchemeTwiceInAQueueIsAskedForOnceAtEachTurn) {
+  // The later turn starts from the marker the earlier one leaves, so its page is asked for after that pass.
+  boards_.SetArticles(1, {{2, "A2"}, {1, "A1"}});
+  bool first = true;
+  context_.pauseAfterStore = [&] {
+    if (!std::exchange(first, false)) return;
+    // The first turn holds the scheme with the second in the window: the fetch threads had their chance.
+    EXPECT_TRUE(test::NeverWithin([&] { return boards_.Requests(1) > 1; }, milliseconds(300)));
+  };
+  RunMonitorWorker(kPassAll, {3, 3}, 0, context_, stop_.get_token());
+  EXPECT_EQ(boards_.Requests(1), 2);
+  EXPECT_EQ(Stored(), 2);
+}
+
 TEST_F(MonitorWorkerTest, AStopWhileWaitingForABusySchemeEndsTheWorker) {
   std::optional<SchemeLocks::Hold> held;
   ASSERT_TRUE(locks_.Acquire(3, {}, held));

@@ -316,7 +316,7 @@ void RunMonitorWorker(int passKind, const std::vector<int>& firstQueue, std::int
                       MonitorContext& context, std::stop_token stop) {
   std::vector<int> queue = firstQueue;
   // Waits far below (a statement's lock wait) end too once this worker is stopped.
-  SetThreadStopToken(stop);
+  const ThreadStopScope threadStop(stop);
   SqlRunner sql(context.main, context.busy, context.log, stop);
   CollectContext collect{context.cache,
                          sql,

@@ -9,7 +9,7 @@ namespace qw {
 namespace {
 
 thread_local MessagePump* currentPump = nullptr;
-thread_local std::stop_token threadStop;
+thread_local const std::stop_token* threadStop = nullptr;
 
 // Sleeps until the deadline, or until stop is requested; true when the deadline was reached. The system's
 // timed waits may end up to a millisecond early (Windows'): each is repeated until the clock says so.
@@ -36,9 +36,13 @@ constexpr std::chrono::milliseconds kStopCheckSlice{20};
 
 void InstallMessagePump(MessagePump* pump) { currentPump = pump; }
 
-void SetThreadStopToken(std::stop_token stop) { threadStop = std::move(stop); }
+ThreadStopScope::ThreadStopScope(std::stop_token stop) : stop_(std::move(stop)), previous_(threadStop) {
+  threadStop = &stop_;
+}
 
-std::stop_token ThreadStopToken() { return threadStop; }
+ThreadStopScope::~ThreadStopScope() { threadStop = previous_; }
+
+std::stop_token ThreadStopToken() { return threadStop != nullptr ? *threadStop : std::stop_token(); }
 
 MessagePump* CurrentMessagePump() { return currentPump; }
 
@@ -91,7 +95,7 @@ void PumpPendingMessages() {
 void KeepAliveUntil(SteadyTime deadline) {
   MessagePump* pump = currentPump;
   if (pump == nullptr) {
-    SleepUntil(deadline, threadStop);
+    SleepUntil(deadline, ThreadStopToken());
     return;
   }
   // The pump may return early when an event arrives; the wait goes on to the same deadline.

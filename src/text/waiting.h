@@ -50,7 +50,21 @@ void KeepAliveUntil(SteadyTime deadline);
 
 // The stop token of the calling worker thread, for waits deep below it that take no token of their own (a
 // statement waiting for a file lock gives up once its worker is stopped). Empty on other threads.
-void SetThreadStopToken(std::stop_token stop);
 std::stop_token ThreadStopToken();
+
+// Makes stop the calling thread's stop token for as long as it lives; the token before it comes back at its
+// end. The thread keeps only a plain pointer to it: an object with a destructor kept per thread was freed
+// before that destructor ran when the thread ended, in the Windows build.
+class ThreadStopScope {
+ public:
+  explicit ThreadStopScope(std::stop_token stop);
+  ~ThreadStopScope();
+  ThreadStopScope(const ThreadStopScope&) = delete;
+  ThreadStopScope& operator=(const ThreadStopScope&) = delete;
+
+ private:
+  const std::stop_token stop_;
+  const std::stop_token* const previous_;
+};
 
 }  // namespace qw

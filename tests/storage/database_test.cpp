@@ -211,7 +211,7 @@ TEST_F(DatabaseTest, AStoppedWorkersStatementNoLongerWaitsForTheOtherConnections
   // Far below the busy time-out: the statement ends at the stop, not at the time-out.
   const std::optional<bool> ok = FinishesWithin(
       std::chrono::milliseconds(kBusyTimeoutMs / 2), [waiter = file.waiter, token = stop.get_token()] {
-        SetThreadStopToken(token);
+        const ThreadStopScope threadStop(token);
         return Execute(*waiter, "insert into info(title) values('late')");
       });
   stopper.join();

@@ -191,7 +191,7 @@ TEST(KeepAliveUntilTest, AWorkersWaitEndsAtItsStop) {
   });
   const std::optional<bool> ended =
       test::FinishesWithin(std::chrono::seconds(10), [token = stop.get_token()] {
-        SetThreadStopToken(token);
+        const ThreadStopScope threadStop(token);
         KeepAliveUntil(Clock::now() + std::chrono::hours(1));
         return true;
       });
@@ -209,6 +209,34 @@ TEST(WaitPumpingTest, StopAlreadyRequestedReturnsAtOnce) {
   EXPECT_FALSE(WaitPumping(1, 3, stop.get_token()));
   EXPECT_TRUE(pump.deadlines.empty());
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
+}
+
+// Worker threads take a stop token for the waits below them, and come and go. Each thread's token is its
+// scope's; the one before comes back when the scope ends. In the Windows build a token kept per thread as an
+// object of its own was freed before its destructor ran, as the thread ended: the program crashed within a
+// few dozen threads.
+TEST(ThreadStopTokenTest, ThreadsTakeAStopTokenForAScopeAndEnd) {
+  std::stop_source worker;
+  std::stop_source stopped;
+  stopped.request_stop();
+  std::atomic<int> wrong{0};
+  for (int round = 0; round < 100; ++round) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+      threads.emplace_back([&] {
+        wrong += ThreadStopToken().stop_possible();
+        const ThreadStopScope scope(worker.get_token());
+        {
+          const ThreadStopScope nested(stopped.get_token());
+          wrong += !ThreadStopToken().stop_requested();
+        }
+        wrong += !ThreadStopToken().stop_possible() || ThreadStopToken().stop_requested();
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FALSE(ThreadStopToken().stop_possible());
 }
 
 // Every worker waits on a condition with its stop token. A waiter that leaves its wait while the stopping

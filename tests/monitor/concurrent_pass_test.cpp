@@ -361,6 +361,8 @@ TEST(ConcurrentPassTest, APassThatMovesMoreThanTheByteBudgetKeepsFetchingAhead) 
   EXPECT_EQ(requests, pages);
   // The last pages were asked for while others were in flight, as many as the host allows.
   if (test::kThreadSanitizer) GTEST_SKIP() << test::kPaceSkipReason;
+  if (const char* why = test::UnderWineBecause("Wine's sockets take connections too slowly to fill every limit"))
+    GTEST_SKIP() << why;
   EXPECT_EQ(lateOverlap, kTransfersPerHost);
 }
 

@@ -31,7 +31,11 @@ cp "$qt"/plugins/styles/*.dll "$stage/styles/" 2>/dev/null || true
 cp "$qt"/plugins/imageformats/qico.dll "$stage/imageformats/" 2>/dev/null || true
 gcc_dir=$(dirname "$($triple-g++-posix -print-libgcc-file-name)")
 cp "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" /usr/$triple/lib/libwinpthread-1.dll "$stage/"
-find "$stage" -name '*.exe' -o -name '*.dll' | xargs $triple-strip --strip-unneeded
+# Stripped one file at a time, each with its sections on page boundaries in the file, so that the system (and
+# Wine) maps them from the file instead of copying them into memory whole: strip given several files at once
+# wrote all but one with the default alignment, and Qt's and the runtime's libraries come with it.
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -print0 |
+  xargs -0 -n 1 $triple-objcopy --strip-unneeded --file-alignment 0x1000
 python3 - "$here/src/storage/schema.sql" "$stage/mavo.sdb" <<'PY'
 import sqlite3, sys
 with open(sys.argv[1], encoding="utf-8") as f:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace qw::test {
@@ -38,6 +39,8 @@ bool OpenFilesRemovable();
 bool MakeNamedPipe(const std::filesystem::path& path);
 // Ends the process at once, as a crash ends it.
 void KillProcess(pid_t pid);
+// The name this process's user logs on with (UTF-8).
+std::string CurrentUserName();
 
 // Writes past bytes fail in this process as on a full disk, for root too, while the object lives. Active()
 // is false where the system has no such limit (Windows).

@@ -1,3 +1,4 @@
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -60,6 +61,11 @@ bool LimitAddressSpace(std::uint64_t bytes) {
   rlimit limit{};
   limit.rlim_cur = limit.rlim_max = bytes;
   return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+std::string CurrentUserName() {
+  const passwd* user = ::getpwuid(::geteuid());
+  return user != nullptr ? user->pw_name : std::string();
 }
 
 }  // namespace qw::test

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "support/system_facilities.h"
@@ -48,5 +49,16 @@ FileSizeLimit::~FileSizeLimit() = default;
 
 bool AddressSpaceLimitable() { return false; }
 bool LimitAddressSpace(std::uint64_t) { return false; }
+
+std::string CurrentUserName() {
+  wchar_t name[257];
+  DWORD size = 257;
+  if (!GetUserNameW(name, &size)) return {};
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(bytes, 1)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8.data(), bytes, nullptr, nullptr);
+  utf8.resize(std::strlen(utf8.c_str()));
+  return utf8;
+}
 
 }  // namespace qw::test

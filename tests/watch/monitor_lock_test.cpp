@@ -9,7 +9,9 @@
 #include <system_error>
 #include <thread>
 
+#include "support/system_facilities.h"
 #include "support/temp_dir.h"
+#include "system/lock_file.h"
 #include "watch/monitor_lock.h"
 
 namespace qw {
@@ -76,6 +78,16 @@ TEST(MonitorLockTest, EveryNameOfADatabaseHasTheOneLockBesideTheRealFile) {
     ASSERT_TRUE(other.holder.has_value());
     EXPECT_EQ(other.holder->frontEnd, kWatchFrontEnd);
   }
+}
+
+// A lock file that cannot be opened is named with its owner: the user who made it, by the name they log on
+// with; nothing for a file that is not there.
+TEST(MonitorLockTest, ALockFileIsOwnedByTheUserWhoMadeIt) {
+  test::TempDir dir;
+  std::ofstream(dir / "mavo.sdb.lock") << "";
+  ASSERT_FALSE(test::CurrentUserName().empty());
+  EXPECT_EQ(FileOwner(dir / "mavo.sdb.lock"), test::CurrentUserName());
+  EXPECT_EQ(FileOwner(dir / "missing.lock"), "");
 }
 
 }  // namespace

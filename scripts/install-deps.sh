@@ -30,6 +30,8 @@ if [ "${1:-}" = --windows ]; then
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis
     # the libraries' sources: apt-get source and dpkg-source; GoogleTest's sources and nlohmann-json's headers
     dpkg-dev googletest nlohmann-json3-dev
+    # their builds: make; SQLite makes its parser's tables with tclsh, OpenSSL configures itself with perl
+    make tcl perl
     # Qt's host tools (moc, rcc, uic) for the Windows Qt
     qt6-base-dev qt6-base-dev-tools
     # the tests run under Wine; the window's check under a virtual display, clicked with xdotool, its

@@ -289,6 +289,8 @@ class MonitoringTest : public QObject {
     // window's events meanwhile.
     sqlite3* outside = nullptr;
     QCOMPARE(sqlite3_open_v2(dir.Database().c_str(), &outside, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    // The window may still be reading what it shows: the other program waits for that, as a program would.
+    sqlite3_busy_timeout(outside, 5000);
     QCOMPARE(sqlite3_exec(outside, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
     // Inside that wait the user comes back to the window; later the other program lets go.
     QTimer::singleShot(100, &window, [&window] {

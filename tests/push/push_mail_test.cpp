@@ -3,28 +3,24 @@
 // encoded subject and the body; a server that cannot prove its name gets none of them. The headers are
 // valid whatever the desktop's language: an English date, a Message-ID, a long subject in encoded words of
 // 75 characters at most, a list of recipients.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <clocale>
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
+#include <chrono>
 #include <mutex>
 #include <regex>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "push/push_kinds.h"
+#include "support/chinese_dates.h"
 #include "support/http_test_server.h"
+#include "support/loopback_sockets.h"
+#include "support/system_facilities.h"
 #include "support/temp_dir.h"
 
 namespace qw {
@@ -48,25 +44,14 @@ enum class Tls { kNone, kSmtps, kStartTls };
 class SmtpReceiver {
  public:
   explicit SmtpReceiver(Tls tls = Tls::kNone, const test::TlsIdentity* identity = nullptr) : tls_(tls) {
-    // A client that hangs up before the receiver's last answer would end the test program by SIGPIPE:
-    // SSL_write and write do not suppress it.
-    ::signal(SIGPIPE, SIG_IGN);
     if (identity != nullptr) context_ = identity->ServerContext();
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = test::ListenOn("127.0.0.1", port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~SmtpReceiver() {
     stop_ = true;
     thread_.join();
-    ::close(listener_);
+    if (listener_ != test::kNoSocket) test::CloseSocket(listener_);
     if (context_ != nullptr) SSL_CTX_free(context_);
   }
   int Port() const { return port_; }
@@ -76,30 +61,52 @@ class SmtpReceiver {
   }
 
  private:
+  // A client that stops talking mid-handshake holds the receiver up no longer than this.
+  static constexpr auto kHandshakeLimit = std::chrono::seconds(5);
+
   struct Session {
-    int fd = -1;
+    test::Socket fd = test::kNoSocket;
     SSL* ssl = nullptr;
   };
+
+  // After a read or write on the non-blocking socket moved nothing (result): waits a moment for the socket as
+  // the call asks; false when the session is over.
+  static bool AwaitMore(const Session& s, long result) {
+    bool writable = false;
+    if (s.ssl != nullptr) {
+      const int error = SSL_get_error(s.ssl, static_cast<int>(result));
+      if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return false;
+      writable = error == SSL_ERROR_WANT_WRITE;
+    } else if (result == 0 || !test::WouldBlock()) {
+      return false;
+    }
+    test::WaitReady(s.fd, writable, 50);
+    return true;
+  }
 
   bool ReadLine(const Session& s, std::string& line) {
     line.clear();
     char c;
     while (!stop_) {
-      if (s.ssl == nullptr || SSL_pending(s.ssl) == 0) {
-        pollfd p{s.fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
+      const long got = s.ssl != nullptr ? SSL_read(s.ssl, &c, 1) : test::ReceiveSome(s.fd, &c, 1);
+      if (got != 1) {
+        if (!AwaitMore(s, got)) return false;
+        continue;
       }
-      if ((s.ssl != nullptr ? SSL_read(s.ssl, &c, 1) : ::read(s.fd, &c, 1)) != 1) return false;
       line += c;
       if (line.ends_with("\r\n")) return true;
     }
     return false;
   }
-  static void Say(const Session& s, const std::string& text) {
-    if (s.ssl != nullptr) {
-      SSL_write(s.ssl, text.data(), static_cast<int>(text.size()));
-    } else {
-      (void)!::write(s.fd, text.data(), text.size());
+  void Say(const Session& s, std::string_view text) {
+    while (!text.empty() && !stop_) {
+      const long put = s.ssl != nullptr ? SSL_write(s.ssl, text.data(), static_cast<int>(text.size()))
+                                        : test::SendSome(s.fd, text.data(), text.size());
+      if (put > 0) {
+        text.remove_prefix(static_cast<std::size_t>(put));
+      } else if (!AwaitMore(s, put)) {
+        return;
+      }
     }
   }
   void Record(const std::string& text) {
@@ -108,8 +115,13 @@ class SmtpReceiver {
   }
   bool Secure(Session& s) {
     s.ssl = SSL_new(context_);
-    SSL_set_fd(s.ssl, s.fd);
-    if (SSL_accept(s.ssl) != 1) return false;
+    SSL_set_fd(s.ssl, static_cast<int>(s.fd));
+    const auto limit = std::chrono::steady_clock::now() + kHandshakeLimit;
+    for (;;) {
+      const int result = SSL_accept(s.ssl);
+      if (result == 1) break;
+      if (stop_ || std::chrono::steady_clock::now() >= limit || !AwaitMore(s, result)) return false;
+    }
     Record("<TLS>\r\n");
     return true;
   }
@@ -149,21 +161,18 @@ class SmtpReceiver {
   }
   void Serve() {
     while (!stop_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      Session session{::accept(listener_, nullptr, nullptr)};
-      // A client that stops talking mid-handshake holds the receiver up no longer than this.
-      const timeval limit{5, 0};
-      ::setsockopt(session.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      if (!test::WaitReady(listener_, false, 50)) continue;
+      Session session{test::AcceptFrom(listener_)};
+      if (session.fd == test::kNoSocket) continue;
       Converse(session);
       if (session.ssl != nullptr) SSL_free(session.ssl);
-      ::close(session.fd);
+      test::CloseSocket(session.fd);
     }
   }
 
   Tls tls_;
   SSL_CTX* context_ = nullptr;
-  int listener_ = -1;
+  test::Socket listener_ = test::kNoSocket;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
@@ -173,10 +182,11 @@ class SmtpReceiver {
 
 const char kPassword[] = "s3cret-pass";
 
-PushAnswer Send(int port, const std::string& tls, const std::string& cafile) {
+PushAnswer Send(int port, const std::string& tls, const std::string& cafile,
+                const std::string& server = "127.0.0.1") {
   PushMessage message;
   message.Add({"论坛", "演唱会门票转让", "http://bbs.example/t/1", ""});
-  nlohmann::json config = {{"server", "127.0.0.1"},
+  nlohmann::json config = {{"server", server},
                            {"port", std::to_string(port)},
                            {"tls", tls},
                            {"user", "me"},
@@ -226,46 +236,63 @@ TEST(PushMailTest, AMailCarriesItsEncodedSubjectAndBody) {
   ExpectTheMail(receiver.Transcript());
 }
 
-// Under TLS the login and the mail go only to a server whose certificate the channel trusts: the system's
-// authorities by default, or those of its CA file.
+// How a session under TLS went: the server, the channel's TLS and CA file, and whether the mail was delivered
+// (else, what the error says).
+struct TlsCase {
+  const char* name;
+  Tls server;
+  std::string tls, cafile;
+  bool delivered;
+  const char* error;
+};
+
+// The receiver goes by localhost, which its certificate names beside 127.0.0.1: Windows' TLS (Schannel)
+// checks no certificate against a bare address.
+void ExpectTlsSession(const TlsCase& c, const test::TlsIdentity& identity) {
+  SCOPED_TRACE(c.name);
+  SmtpReceiver receiver(c.server, &identity);
+  const PushAnswer answer = Send(receiver.Port(), c.tls, c.cafile, "localhost");
+  const std::string got = receiver.Transcript();
+  ASSERT_EQ(answer.answered, c.delivered) << answer.error << "\n" << got;
+  if (c.delivered) {
+    EXPECT_EQ(JudgeAnswer("mail", answer), PushVerdict::kDelivered);
+    // Nothing but the greeting and STARTTLS before the session is encrypted.
+    const std::size_t secured = got.find("<TLS>");
+    ASSERT_NE(secured, std::string::npos) << got;
+    EXPECT_EQ(got.find("AUTH"), got.find("AUTH", secured)) << got;
+    ExpectTheMail(got);
+    return;
+  }
+  EXPECT_EQ(got.find("AUTH"), std::string::npos) << got;
+  EXPECT_EQ(got.find("MAIL FROM"), std::string::npos) << got;
+  EXPECT_NE(answer.error.find(c.error), std::string::npos) << answer.error;
+  EXPECT_EQ(answer.error.find(kPassword), std::string::npos) << answer.error;
+  EXPECT_EQ(answer.error.find(Base64(std::string("\0me\0", 4) + kPassword)), std::string::npos);
+}
+
+// Under TLS the login and the mail go only to a server whose certificate the channel trusts: those of its CA
+// file, or else the system's authorities.
 TEST(PushMailTest, TlsCarriesTheMailOnlyToAServerThatProvesItsName) {
   const test::TlsIdentity identity = test::TlsIdentity::SignedByTestCa();
-  struct Case {
-    const char* name;
-    Tls server;
-    std::string tls, cafile;
-    bool delivered;
-    const char* error;  // what the error says when it is not
-  };
-  const Case cases[] = {
+  const TlsCase cases[] = {
       {"smtps trusted", Tls::kSmtps, "smtps", identity.caFile, true, ""},
       {"starttls trusted", Tls::kStartTls, "starttls", identity.caFile, true, ""},
       {"STARTTLS in capitals", Tls::kStartTls, " STARTTLS ", identity.caFile, true, ""},
-      {"smtps by default", Tls::kSmtps, "smtps", "", false, "certificate"},
-      {"starttls by default", Tls::kStartTls, "starttls", "", false, "certificate"},
       {"starttls not offered", Tls::kNone, "starttls", identity.caFile, false, "STARTTLS"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SmtpReceiver receiver(c.server, &identity);
-    const PushAnswer answer = Send(receiver.Port(), c.tls, c.cafile);
-    const std::string got = receiver.Transcript();
-    ASSERT_EQ(answer.answered, c.delivered) << answer.error << "\n" << got;
-    if (c.delivered) {
-      EXPECT_EQ(JudgeAnswer("mail", answer), PushVerdict::kDelivered);
-      // Nothing but the greeting and STARTTLS before the session is encrypted.
-      const std::size_t secured = got.find("<TLS>");
-      ASSERT_NE(secured, std::string::npos) << got;
-      EXPECT_EQ(got.find("AUTH"), got.find("AUTH", secured)) << got;
-      ExpectTheMail(got);
-      continue;
-    }
-    EXPECT_EQ(got.find("AUTH"), std::string::npos) << got;
-    EXPECT_EQ(got.find("MAIL FROM"), std::string::npos) << got;
-    EXPECT_NE(answer.error.find(c.error), std::string::npos) << answer.error;
-    EXPECT_EQ(answer.error.find(kPassword), std::string::npos) << answer.error;
-    EXPECT_EQ(answer.error.find(Base64(std::string("\0me\0", 4) + kPassword)), std::string::npos);
-  }
+  for (const TlsCase& c : cases) ExpectTlsSession(c, identity);
+}
+
+TEST(PushMailTest, WithoutACaFileOnlyTheSystemsAuthoritiesAreTrusted) {
+  if (const char* why =
+          test::UnderWineBecause("Wine accepts an unknown self-signed certificate without a CA file"))
+    GTEST_SKIP() << why;
+  const test::TlsIdentity identity = test::TlsIdentity::SignedByTestCa();
+  const TlsCase cases[] = {
+      {"smtps by default", Tls::kSmtps, "smtps", "", false, "certificate"},
+      {"starttls by default", Tls::kStartTls, "starttls", "", false, "certificate"},
+  };
+  for (const TlsCase& c : cases) ExpectTlsSession(c, identity);
 }
 
 // Whether text is UTF-8 that starts and ends with whole characters.
@@ -279,40 +306,8 @@ bool WholeCharacters(const std::string& text) {
   return true;
 }
 
-// A Chinese desktop's names of days and months, as a locale of the test's own compiled into a folder of its
-// own; false where the system cannot compile one.
-bool UseChineseDates(const test::TempDir& dir) {
-  std::ofstream(dir / "qw-time") << R"(comment_char %
-escape_char /
-LC_CTYPE
-copy "POSIX"
-END LC_CTYPE
-LC_TIME
-abday "<U65E5>";"<U4E00>";"<U4E8C>";"<U4E09>";"<U56DB>";"<U4E94>";"<U516D>"
-day "<U65E5>";"<U4E00>";"<U4E8C>";"<U4E09>";"<U56DB>";"<U4E94>";"<U516D>"
-abmon "1<U6708>";"2<U6708>";"3<U6708>";"4<U6708>";"5<U6708>";"6<U6708>";"7<U6708>";"8<U6708>";/
-      "9<U6708>";"10<U6708>";"11<U6708>";"12<U6708>"
-mon "1<U6708>";"2<U6708>";"3<U6708>";"4<U6708>";"5<U6708>";"6<U6708>";"7<U6708>";"8<U6708>";/
-    "9<U6708>";"10<U6708>";"11<U6708>";"12<U6708>"
-d_t_fmt "%a %b %e %H:%M:%S %Y"
-d_fmt "%m//%d//%y"
-t_fmt "%H:%M:%S"
-am_pm "AM";"PM"
-t_fmt_ampm "%I:%M:%S %p"
-END LC_TIME
-)";
-  // It warns of the categories left out, and writes the one given all the same.
-  const std::string command = "localedef -c -i " + (dir / "qw-time").string() + " -f UTF-8 " +
-                              (dir / "qw.UTF-8").string() + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) < 0) return false;
-  setenv("LOCPATH", dir.path().c_str(), 1);
-  return std::setlocale(LC_TIME, "qw.UTF-8") != nullptr;
-}
-
 TEST(PushMailTest, TheHeadersAreValidWhateverTheDesktopsLanguage) {
   const test::TempDir locales;
-  // A Chinese desktop's own setting: names of days and months in its language for any locale-aware call.
-  const bool chinese = UseChineseDates(locales);
   PushMessage notice;
   notice.notice = "方案12（" + std::string(30, 'x') + "一个名字很长的会员论坛版块）可能需要重新登录";
   notice.detail = "请在方案设置中点“登录获取”";
@@ -325,9 +320,14 @@ TEST(PushMailTest, TheHeadersAreValidWhateverTheDesktopsLanguage) {
                             true,
                             false};
   std::string error;
-  const std::optional<PushRequest> request = BuildPushRequest(channel, notice, 1'781'308'800'000, error);
-  std::setlocale(LC_TIME, "C");
-  unsetenv("LOCPATH");
+  std::optional<PushRequest> request;
+  bool chinese = false;
+  {
+    // A Chinese desktop's own setting: names of days and months in its language for any locale-aware call.
+    const test::ChineseDateNames names(locales.path());
+    chinese = names.Active();
+    request = BuildPushRequest(channel, notice, 1'781'308'800'000, error);
+  }
   ASSERT_TRUE(request) << error;
   const std::string mail = std::get<MailPush>(*request).mail;
   const std::string head = mail.substr(0, mail.find("\r\n\r\n") + 2);

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "push/push_channel.h"
@@ -22,7 +20,6 @@
 #include "support/waits.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
-#include "watch/monitor_lock.h"
 
 namespace qw {
 namespace {
@@ -150,18 +147,14 @@ TEST_F(PushSenderTest, AnotherProgramsRoundIsReadBackOnlyOnceItsLockIsFree) {
       "insert into info(planname,planid,title,url,other,addtime,issoucang) values('bbs',1,'theirs',"
       "'http://bbs.example/t','','',0);insert into push_rounds(id,first,schemes,watching) "
       "values(9000000000000,last_insert_rowid(),'1','')"));
-  const std::filesystem::path lock = MonitorLockPath(path_);
-  // The other program: the lock taken, then a wait that says its pid.
-  test::ChildProgram other("/usr/bin/flock",
-                           {"-n", "-o", lock.string(), "sh", "-c", "echo $$; exec sleep 30 >/dev/null"});
-  ASSERT_TRUE(other.WaitForOutput([](const std::string& out) { return out.ends_with("\n"); }, 5s));
-  const pid_t waiting = static_cast<pid_t>(std::stol(other.Out()));
-  std::ofstream(lock) << other.Pid() << " qw-watch\n";
+  // The other program: a monitor that holds the lock, its pid written in the lock file.
+  test::ChildProgram other(QW_HOLD_LOCK_BIN, {path_.string()});
+  ASSERT_TRUE(other.WaitForOutput([](const std::string& out) { return out == "held\n"; }, 5s)) << other.Err();
   PushSender sender(Options());
   EXPECT_TRUE(test::NeverWithin([&] { return !server.Requests().empty(); }, 300ms));
   EXPECT_EQ(Query(main_, "select count(*) from push_rounds").Cell(0, 0), "1");
 
-  ::kill(waiting, SIGKILL);  // gone, as a crash goes, and the lock with it
+  other.Kill();  // gone, as a crash goes, and the lock with it
   ASSERT_TRUE(other.Wait(5s));
   sender.Wake();
   ASSERT_TRUE(test::Eventually([&] { return server.Requests().size() == 1 && Waiting() == 0; }));

@@ -1,39 +1,28 @@
 // qw-schemes as a script runs it: its output, its files and its exit statuses.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "storage/database.h"
 #include "storage/database_fixture.h"
 #include "storage/settings_file.h"
+#include "support/child_program.h"
 #include "text/encoding.h"
 #include "text/gbk_text.h"
 
 namespace qw::test {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;  // standard output
-};
-
-// Runs qw-schemes with the shell words given (standard error joins the output).
-ToolRun Tool(const std::string& words) {
-  ToolRun run;
-  FILE* pipe = ::popen((std::string(QW_SCHEMES_BIN) + " 2>&1 " + words).c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+// Runs qw-schemes with the arguments given, standard error joining the output (out), and input, when given,
+// as its standard input.
+ProgramRun Tool(const std::vector<std::string>& arguments, const std::filesystem::path& input = {}) {
+  return RunProgram(QW_SCHEMES_BIN, arguments, std::chrono::seconds(60),
+                    {.input = input, .errorsJoined = true});
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -71,32 +60,33 @@ class SchemesToolTest : public DatabaseTest {
 };
 
 TEST_F(SchemesToolTest, ExportsWhatIsAskedAndImportsSkippingWhatIsThere) {
-  ToolRun run = Tool("export " + Db() + " " + File() + " 5 3");
+  ProgramRun run = Tool({"export", Db(), File(), "5", "3"});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, "exported 2 scheme(s)\n");
   const std::string file = ReadAll(File());
   EXPECT_LT(file.find("\"news\""), file.find("\"论坛\""));  // in the order asked
   EXPECT_EQ(file.find("sid=1"), std::string::npos);
   // To standard output, the same bytes; with --with-cookie, the cookie too.
-  EXPECT_EQ(Tool("export " + Db() + " - 5 3 2>/dev/null").out, file);
-  EXPECT_NE(Tool("export --with-cookie " + Db() + " -").out.find("\"cookie\": \"sid=1\""), std::string::npos);
+  EXPECT_EQ(RunProgram(QW_SCHEMES_BIN, {"export", Db(), "-", "5", "3"}).out, file);
+  EXPECT_NE(Tool({"export", "--with-cookie", Db(), "-"}).out.find("\"cookie\": \"sid=1\""),
+            std::string::npos);
 
-  run = Tool("import " + Other() + " " + File());
+  run = Tool({"import", Other(), File()});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, "added 1 news\nadded 2 论坛\ncategory added: 新闻\ncategory added: 论坛\n");
   EXPECT_EQ(SettingsFile(other_ / "mavonet.ini").ReadSetting(CategoriesKey()), QW_GBK("<新闻><论坛>"));
 
   // Again: both are there already. From standard input, with --all, they are added anyway.
-  run = Tool("import " + Other() + " " + File());
+  run = Tool({"import", Other(), File()});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "skipped news (the same as scheme 1)\nskipped 论坛 (the same as scheme 2)\n");
-  EXPECT_EQ(Tool("import --all " + Other() + " - < " + File()).status, 0);
+  EXPECT_EQ(Tool({"import", "--all", Other(), "-"}, File()).status, 0);
   EXPECT_EQ(Count(Other()), 4);
 }
 
 struct Failure {
   const char* label;
-  std::string words;  // with DB, OTHER, FILE and DIR standing for the paths
+  std::string words;  // the arguments, between spaces, with DB, OTHER, FILE and DIR standing for the paths
   int status;
   std::string output;  // what the output begins with
 };
@@ -105,18 +95,23 @@ class SchemesToolFailureTest : public SchemesToolTest, public ::testing::WithPar
  protected:
   // One pass from left to right: a path put in is never read again, as a temporary folder's random name may
   // hold a placeholder's letters.
-  std::string Words(const std::string& words) const {
+  std::vector<std::string> Words(const std::string& words) const {
     const std::pair<std::string, std::string> names[] = {
         {"OTHER", Other()}, {"DB", Db()}, {"FILE", File()}, {"DIR", dir_.path().string()}};
-    std::string out;
+    std::vector<std::string> out;
     for (std::size_t at = 0; at < words.size();) {
+      if (words[at] == ' ') {
+        ++at;
+        continue;
+      }
+      if (at == 0 || words[at - 1] == ' ') out.emplace_back();
       const auto name = std::find_if(std::begin(names), std::end(names), [&](const auto& n) {
         return words.compare(at, n.first.size(), n.first) == 0;
       });
       if (name == std::end(names)) {
-        out += words[at++];
+        out.back() += words[at++];
       } else {
-        out += name->second;
+        out.back() += name->second;
         at += name->first.size();
       }
     }
@@ -127,8 +122,8 @@ class SchemesToolFailureTest : public SchemesToolTest, public ::testing::WithPar
 TEST_P(SchemesToolFailureTest, EndsWithItsStatusAndChangesNothing) {
   std::ofstream(dir_ / "bad.qwscheme.json")
       << R"({"format": "quillwatch-schemes", "version": 9, "schemes": []})";
-  ASSERT_EQ(Tool("export " + Db() + " " + File()).status, 0);
-  const ToolRun run = Tool(Words(GetParam().words));
+  ASSERT_EQ(Tool({"export", Db(), File()}).status, 0);
+  const ProgramRun run = Tool(Words(GetParam().words));
   EXPECT_EQ(run.status, GetParam().status) << run.out;
   EXPECT_EQ(run.out.rfind(GetParam().output, 0), 0u) << run.out;
   EXPECT_EQ(Count(Other()), 0);
@@ -155,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SchemesToolTest, ACopyWithoutItsSettingsFileIsNotExportedWithoutCategories) {
   std::filesystem::copy_file(path_, other_ / "copy.sdb");
   const std::string copy = (other_ / "copy.sdb").string();
-  const ToolRun run = Tool("export " + copy + " " + File());
+  const ProgramRun run = Tool({"export", copy, File()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out.rfind(
                 "qw-schemes: 第 1 个方案「论坛」的类别（编号 1）不在类别列表中，无法导出（类别列表为空）\n"
@@ -168,10 +163,10 @@ TEST_F(SchemesToolTest, ACopyWithoutItsSettingsFileIsNotExportedWithoutCategorie
 }
 
 TEST_F(SchemesToolTest, ASettingsFileThatCannotBeWrittenStoresNoScheme) {
-  ASSERT_EQ(Tool("export " + Db() + " " + File()).status, 0);
+  ASSERT_EQ(Tool({"export", Db(), File()}).status, 0);
   // A folder where the settings file should be: no user can write it as a file.
   std::filesystem::create_directory(other_ / "mavonet.ini");
-  const ToolRun run = Tool("import " + Other() + " " + File());
+  const ProgramRun run = Tool({"import", Other(), File()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("无法写入设置文件"), std::string::npos) << run.out;
   EXPECT_EQ(Count(Other()), 0);

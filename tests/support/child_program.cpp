@@ -49,8 +49,8 @@ std::optional<int> ChildProgram::Wait(std::chrono::milliseconds limit) {
 }
 
 ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& arguments,
-                      std::chrono::milliseconds limit) {
-  ChildProgram program(path, arguments);
+                      std::chrono::milliseconds limit, const ChildStreams& streams) {
+  ChildProgram program(path, arguments, streams);
   ProgramRun run;
   run.status = program.Wait(limit).value_or(-2);
   run.out = program.Out();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -15,10 +16,19 @@
 
 namespace qw::test {
 
+// Where a started program's standard streams lead, beyond the two pipes the test reads.
+struct ChildStreams {
+  // A file read as standard input; empty: the test's own standard input.
+  std::filesystem::path input;
+  // Standard error into the same pipe as standard output (Out(), in the order written), as "2>&1" does.
+  bool errorsJoined = false;
+};
+
 class ChildProgram {
  public:
   // Starts path with the arguments (the program's name is added).
-  ChildProgram(const std::string& path, const std::vector<std::string>& arguments);
+  ChildProgram(const std::string& path, const std::vector<std::string>& arguments,
+               const ChildStreams& streams = {});
   // Kills a program still running and waits for it.
   ~ChildProgram();
   ChildProgram(const ChildProgram&) = delete;
@@ -62,6 +72,7 @@ struct ProgramRun {
   std::string err;
 };
 ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& arguments,
-                      std::chrono::milliseconds limit = std::chrono::seconds(60));
+                      std::chrono::milliseconds limit = std::chrono::seconds(60),
+                      const ChildStreams& streams = {});
 
 }  // namespace qw::test

@@ -10,14 +10,17 @@ extern char** environ;
 
 namespace qw::test {
 
-ChildProgram::ChildProgram(const std::string& path, const std::vector<std::string>& arguments) {
+ChildProgram::ChildProgram(const std::string& path, const std::vector<std::string>& arguments,
+                           const ChildStreams& streams) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!streams.input.empty())
+    posix_spawn_file_actions_addopen(&actions, 0, streams.input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, streams.errorsJoined ? out[1] : err[1], 2);
   // The test's own blocked or ignored signals are not the program's.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -58,29 +58,39 @@ void ShareAConsole() {
 
 }  // namespace
 
-ChildProgram::ChildProgram(const std::string& path, const std::vector<std::string>& arguments) {
+ChildProgram::ChildProgram(const std::string& path, const std::vector<std::string>& arguments,
+                           const ChildStreams& streams) {
   ShareAConsole();
   int out = -1;
   int err = -1;
   HANDLE outWrite = nullptr;
   HANDLE errWrite = nullptr;
   if (!Pipe(out, outWrite) || !Pipe(err, errWrite)) return;
+  HANDLE input = nullptr;
+  if (!streams.input.empty()) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    input = CreateFileW(streams.input.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   std::wstring line = Quoted(PathFromUtf8(path).wstring());
   for (const std::string& argument : arguments) line += L" " + Quoted(PathFromUtf8(argument).wstring());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = streams.input.empty() ? GetStdHandle(STD_INPUT_HANDLE) : input;
   startup.hStdOutput = outWrite;
-  startup.hStdError = errWrite;
+  startup.hStdError = streams.errorsJoined ? outWrite : errWrite;
   PROCESS_INFORMATION process{};
-  // A process group of its own, so that a Ctrl+Break reaches the program and not the test.
-  if (CreateProcessW(PathFromUtf8(path).c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
-                     nullptr, nullptr, &startup, &process)) {
+  // A process group of its own, so that a Ctrl+Break reaches the program and not the test. An input file
+  // that cannot be opened starts nothing, as a shell's "<" refuses.
+  if (input != INVALID_HANDLE_VALUE &&
+      CreateProcessW(PathFromUtf8(path).c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process)) {
     pid_ = static_cast<pid_t>(process.dwProcessId);
     handle_ = reinterpret_cast<std::intptr_t>(process.hProcess);
     CloseHandle(process.hThread);
   }
+  if (input != nullptr && input != INVALID_HANDLE_VALUE) CloseHandle(input);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   readers_.emplace_back([this, out] { Read(out, out_); });

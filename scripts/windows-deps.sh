@@ -27,7 +27,10 @@ toolchain=$here/cmake/windows/mingw-w64.cmake
 QT_VERSION=6.4.2
 CURL_VERSION=7.88.1
 SQLITE_VERSION=3.40.1
-OPENSSL_VERSION=3.0.17
+# OpenSSL's 3.0 series moves on within Debian's stable release (its point releases and security updates take
+# new upstream versions, and the older sources leave the archive): the newest Debian lists is built, unless a
+# build of the series is already in the cache.
+OPENSSL_SERIES=3.0
 GUMBO_NPM_VERSION=0.3.0   # gumbo 0.10.1's C sources
 GTEST_PACKAGE=googletest  # the sources Debian installs in /usr/src/googletest
 JSON_PACKAGE=nlohmann-json3-dev
@@ -153,8 +156,28 @@ EOF
   add_prefix "$p"
 }
 
+# The OpenSSL version to build: that of a build of the series already made, or the newest Debian lists.
+openssl_version() {
+  local made version
+  for made in $(ls -d "$cache/openssl-$OPENSSL_SERIES".*"-mingw$compiler" 2>/dev/null | sort -rV); do
+    if [ -f "$made/.built" ]; then
+      version=${made#"$cache/openssl-"}
+      echo "${version%"-mingw$compiler"}"
+      return
+    fi
+  done
+  apt_update
+  # shellcheck disable=SC2046
+  version=$(apt-cache $(apt_options) showsrc openssl | sed -n 's/^Version: \([0-9]*:\)\{0,1\}//p' |
+    sed 's/[-+~].*//' | grep -E "^${OPENSSL_SERIES//./\\.}\.[0-9]+$" | sort -rV | head -n 1)
+  [ -n "$version" ] || die "Debian lists no source of OpenSSL $OPENSSL_SERIES"
+  echo "$version"
+}
+
 # OpenSSL: its crypto and ssl libraries, static (the core's signatures and base64; the tests' TLS servers).
 build_openssl() {
+  local OPENSSL_VERSION
+  OPENSSL_VERSION=$(openssl_version)
   local p
   p=$(prefix_of openssl "$OPENSSL_VERSION")
   if ! built openssl "$OPENSSL_VERSION"; then

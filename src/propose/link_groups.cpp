@@ -357,8 +357,8 @@ bool LeadsElsewhere(std::string_view href, std::string_view text) {
   return lowered.find("tag") != std::string::npos && lowered.find("/releases/tag/") == std::string::npos;
 }
 
-// The folder of the page's own address, "http://host/path/" (its file name and query left off); empty for a
-// site's root, under which every page lies.
+// The folder of the page's own address: its scheme, host and path up to the last slash (its file name and
+// query left off); empty for a site's root, under which every page lies.
 std::string PageFolder(std::string_view address) {
   const std::size_t scheme = address.find("://");
   if (scheme == std::string_view::npos) return {};

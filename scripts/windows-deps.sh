@@ -66,9 +66,11 @@ apt_options() {
   echo -o Dir::Etc::SourceParts="$cache/apt/parts" -o Dir::Etc::SourceList=/dev/null \
     -o Dir::State::Lists="$cache/apt/lists" -o Dir::Cache="$cache/apt/cache" -o Debug::NoLocking=1 -o APT::Sandbox::User=root
 }
-apt_ready=0
+# Once a run: the sources are fetched in subshells, which share this script's process id but not its variables.
+apt_updated="$cache/apt/updated-$$"
+trap 'rm -f "$apt_updated"' EXIT
 apt_update() {
-  [ $apt_ready = 1 ] && return
+  [ -f "$apt_updated" ] && return
   mkdir -p "$cache/apt/parts" "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial"
   local found=0
   for f in /etc/apt/sources.list.d/*.sources; do
@@ -84,7 +86,7 @@ apt_update() {
   [ $found = 1 ] || die "no apt source list found under /etc/apt"
   # shellcheck disable=SC2046
   apt-get $(apt_options) update -qq >&2
-  apt_ready=1
+  touch "$apt_updated"
 }
 
 # Unpacks Debian's source package NAME whose upstream version is VERSION into $cache/sources/NAME-VERSION and
@@ -156,28 +158,39 @@ EOF
   add_prefix "$p"
 }
 
-# The OpenSSL version to build: that of a build of the series already made, or the newest Debian lists.
-openssl_version() {
-  local made version
+# The upstream versions of OpenSSL's series that Debian lists, newest first.
+openssl_versions() {
+  apt_update
+  # shellcheck disable=SC2046
+  apt-cache $(apt_options) showsrc openssl | sed -n 's/^Version: \([0-9]*:\)\{0,1\}//p' | sed 's/[-+~].*//' |
+    grep -E "^${OPENSSL_SERIES//./\\.}\.[0-9]+$" | sort -urV
+}
+
+# Into OPENSSL_VERSION: the version of a build of the series already made; else the newest whose source could
+# be fetched (a mirror may list a security update whose files it does not hold: the one before it is taken).
+choose_openssl_version() {
+  local made candidate
   for made in $(ls -d "$cache/openssl-$OPENSSL_SERIES".*"-mingw$compiler" 2>/dev/null | sort -rV); do
     if [ -f "$made/.built" ]; then
-      version=${made#"$cache/openssl-"}
-      echo "${version%"-mingw$compiler"}"
+      OPENSSL_VERSION=${made#"$cache/openssl-"}
+      OPENSSL_VERSION=${OPENSSL_VERSION%"-mingw$compiler"}
       return
     fi
   done
-  apt_update
-  # shellcheck disable=SC2046
-  version=$(apt-cache $(apt_options) showsrc openssl | sed -n 's/^Version: \([0-9]*:\)\{0,1\}//p' |
-    sed 's/[-+~].*//' | grep -E "^${OPENSSL_SERIES//./\\.}\.[0-9]+$" | sort -rV | head -n 1)
-  [ -n "$version" ] || die "Debian lists no source of OpenSSL $OPENSSL_SERIES"
-  echo "$version"
+  for candidate in $(openssl_versions); do
+    if (debian_source openssl "$candidate" >/dev/null); then
+      OPENSSL_VERSION=$candidate
+      return
+    fi
+    log "trying an older OpenSSL $OPENSSL_SERIES"
+  done
+  die "no source of OpenSSL $OPENSSL_SERIES could be fetched"
 }
 
 # OpenSSL: its crypto and ssl libraries, static (the core's signatures and base64; the tests' TLS servers).
 build_openssl() {
   local OPENSSL_VERSION
-  OPENSSL_VERSION=$(openssl_version)
+  choose_openssl_version
   local p
   p=$(prefix_of openssl "$OPENSSL_VERSION")
   if ! built openssl "$OPENSSL_VERSION"; then
